@@ -1,0 +1,2 @@
+// Handles.h is header-only; this unit gives the library a first member.
+#include "classlib/Handles.h"

@@ -1,0 +1,58 @@
+#pragma once
+// One owner for every kind of Win32 handle: closes in its destructor, movable, never
+// copyable (a copy would close the handle twice). Each kind is one traits struct and one
+// alias line.
+
+#include <windows.h>
+
+#include <utility>
+
+template <class Traits>
+class UniqueHandle {
+public:
+  using Type = typename Traits::Type;
+
+  UniqueHandle() = default;
+  explicit UniqueHandle(Type handle) : handle_(handle) {}
+  ~UniqueHandle() { reset(); }
+  UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.release()) {}
+  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+
+  Type get() const { return handle_; }
+  explicit operator bool() const { return handle_ != Traits::Invalid(); }
+  Type release() { return std::exchange(handle_, Traits::Invalid()); }
+  void reset(Type handle = Traits::Invalid()) {
+    const Type old = std::exchange(handle_, handle);
+    if (old != Traits::Invalid()) Traits::Close(old);
+  }
+
+private:
+  Type handle_ = Traits::Invalid();
+};
+
+struct FileHandleTraits {
+  using Type = HANDLE;
+  static Type Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(Type handle) { CloseHandle(handle); }
+};
+using FileHandle = UniqueHandle<FileHandleTraits>;
+
+// Process, thread and event handles use null, not INVALID_HANDLE_VALUE, for none.
+struct KernelHandleTraits {
+  using Type = HANDLE;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type handle) { CloseHandle(handle); }
+};
+using KernelHandle = UniqueHandle<KernelHandleTraits>;
+
+struct RegKeyTraits {
+  using Type = HKEY;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type key) { RegCloseKey(key); }
+};
+using RegKey = UniqueHandle<RegKeyTraits>;

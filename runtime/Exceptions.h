@@ -1,0 +1,51 @@
+#pragma once
+// The one error hierarchy of the product. Every error carries its message, the class
+// name that the run time's error box shows, and the code address it was raised from.
+// Throw only through Raise<>, so that the address is recorded.
+
+#include <string>
+#include <utility>
+
+class Exception {
+public:
+  explicit Exception(std::string message) : message_(std::move(message)) {}
+  virtual ~Exception() = default;
+
+  const std::string& Message() const { return message_; }
+  virtual const char* ClassName() const { return "Exception"; }
+  // Code address of the raise; null when thrown without Raise<>.
+  const void* Address() const { return address_; }
+  void SetAddress(const void* address) { address_ = address; }
+
+private:
+  std::string message_;
+  const void* address_ = nullptr;
+};
+
+#define RUNTIME_DECLARE_ERROR(Name, Base)                               \
+  class Name : public Base {                                            \
+  public:                                                               \
+    using Base::Base;                                                   \
+    const char* ClassName() const override { return #Name; }            \
+  };
+
+RUNTIME_DECLARE_ERROR(EStreamError, Exception)
+RUNTIME_DECLARE_ERROR(EFCreateError, EStreamError)
+RUNTIME_DECLARE_ERROR(EFOpenError, EStreamError)
+RUNTIME_DECLARE_ERROR(EWriteError, EStreamError)
+RUNTIME_DECLARE_ERROR(EReadError, EStreamError)
+RUNTIME_DECLARE_ERROR(EInvalidOperation, Exception)
+RUNTIME_DECLARE_ERROR(ERegistryException, Exception)
+RUNTIME_DECLARE_ERROR(EOutOfMemory, Exception)
+RUNTIME_DECLARE_ERROR(EAccessViolation, Exception)
+
+#undef RUNTIME_DECLARE_ERROR
+
+// Throws E(args...) stamped with the caller's code address. Never inlined: the return
+// address must point into the function that raises.
+template <class E, class... Args>
+[[noreturn]] __attribute__((noinline)) void Raise(Args&&... args) {
+  E error(std::forward<Args>(args)...);
+  error.SetAddress(__builtin_return_address(0));
+  throw error;
+}

@@ -1,0 +1,143 @@
+#include "runtime/ModuleRunner.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "runtime/ErrorText.h"
+#include "runtime/ExecutablePath.h"
+#include "runtime/Exceptions.h"
+#include "runtime/ExitCodes.h"
+
+namespace {
+
+enum class Phase { Startup, Main, Shutdown };
+
+struct Run {
+  std::span<const ModuleEntry> modules;
+  ModuleTrace trace = nullptr;
+  std::size_t started = 0;  // modules whose initialisation has begun
+  Phase phase = Phase::Startup;
+};
+
+Run* g_run = nullptr;
+
+void Trace(const char* event, const ModuleEntry& module) {
+  if (g_run->trace) g_run->trace(event, module.name);
+}
+
+// Finalises, last first, every module whose start-up began. An error in one finalisation
+// must not keep the others from running.
+void FinaliseStarted() {
+  while (g_run->started > 0) {
+    const ModuleEntry& module = g_run->modules[--g_run->started];
+    Trace("finalize", module);
+    if (!module.finalize) continue;
+    try {
+      module.finalize();
+    } catch (...) {
+    }
+  }
+}
+
+void ShowApplicationError(const std::string& className, const std::string& message,
+                          const void* address) {
+  const std::string text = FormatApplicationError(className, FileNameOfPath(ExecutablePath()),
+                                                  ImageOffsetOf(address), message);
+  MessageBoxA(nullptr, text.c_str(), kApplicationErrorCaption, MB_OK | MB_ICONSTOP);
+}
+
+int StartupFailed(int code, const void* address) {
+  FinaliseStarted();
+  const std::string text = FormatRuntimeError(code, ImageOffsetOf(address));
+  MessageBoxA(nullptr, text.c_str(), kRuntimeErrorCaption, MB_OK);
+  return code;
+}
+
+std::string AccessViolationMessage(const EXCEPTION_RECORD& record) {
+  char text[160];
+  const bool write = record.NumberParameters >= 2 && record.ExceptionInformation[0] == 1;
+  const auto target = record.NumberParameters >= 2 ? record.ExceptionInformation[1] : 0;
+  std::snprintf(text, sizeof text, "Access violation at address %08llX. %s of address %08llX",
+                static_cast<unsigned long long>(ImageOffsetOf(record.ExceptionAddress)),
+                write ? "Write" : "Read", static_cast<unsigned long long>(target));
+  return text;
+}
+
+// Hardware faults (an access violation above all) are not C++ exceptions: no catch of
+// ours sees them, and they arrive here with the faulting frames still on the stack.
+LONG WINAPI UnhandledFault(EXCEPTION_POINTERS* info) {
+  if (!g_run) return EXCEPTION_CONTINUE_SEARCH;
+  const EXCEPTION_RECORD& record = *info->ExceptionRecord;
+  const bool accessViolation = record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION;
+  int code = kExitApplicationError;
+  switch (g_run->phase) {
+    case Phase::Startup:
+      code = StartupFailed(accessViolation ? kExitRuntimeAccessViolation : kExitRuntimeErrorObject,
+                           record.ExceptionAddress);
+      break;
+    case Phase::Main: {
+      char external[64];
+      std::snprintf(external, sizeof external, "External exception %08lX",
+                    static_cast<unsigned long>(record.ExceptionCode));
+      ShowApplicationError(accessViolation ? "EAccessViolation" : "EExternalException",
+                           accessViolation ? AccessViolationMessage(record) : external,
+                           record.ExceptionAddress);
+      g_run->phase = Phase::Shutdown;
+      FinaliseStarted();
+      break;
+    }
+    case Phase::Shutdown:
+      code = accessViolation ? kExitRuntimeAccessViolation : kExitRuntimeErrorObject;
+      break;
+  }
+  ExitProcess(static_cast<UINT>(code));
+}
+
+}  // namespace
+
+int RunModules(std::span<const ModuleEntry> modules, void (*mainProcedure)(), ModuleTrace trace) {
+  Run run;
+  run.modules = modules;
+  run.trace = trace;
+  g_run = &run;
+  SetUnhandledExceptionFilter(UnhandledFault);
+
+  for (const ModuleEntry& module : modules) {
+    ++run.started;
+    Trace("initialize", module);
+    if (!module.initialize) continue;
+    try {
+      module.initialize();
+    } catch (const Exception& error) {
+      return StartupFailed(kExitRuntimeErrorObject, error.Address());
+    } catch (const std::exception&) {
+      // Not catch (...): on x86_64 that would also take hardware faults, which must
+      // reach UnhandledFault as access violations.
+      return StartupFailed(kExitRuntimeErrorObject, nullptr);
+    }
+  }
+
+  run.phase = Phase::Main;
+  int exitCode = kExitSuccess;
+  try {
+    mainProcedure();
+  } catch (const Exception& error) {
+    ShowApplicationError(error.ClassName(), error.Message(), error.Address());
+    exitCode = kExitApplicationError;
+  } catch (const std::bad_alloc&) {
+    ShowApplicationError("EOutOfMemory", "Out of memory", nullptr);
+    exitCode = kExitApplicationError;
+  } catch (const std::exception& error) {
+    ShowApplicationError("Exception", error.what(), nullptr);
+    exitCode = kExitApplicationError;
+  }
+
+  run.phase = Phase::Shutdown;
+  FinaliseStarted();
+  g_run = nullptr;
+  return exitCode;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The product's INI text rules, on byte buffers (no file access here; see MemIniFile.h).
+//
+// Reading:
+//   - Bytes are taken as they are (ANSI, no byte-order mark handling). The first NUL ends
+//     the text. Lines end at CR, LF or CR LF.
+//   - Each line is trimmed of bytes up to 0x20 at both ends. Empty lines and lines that
+//     begin with ';' are dropped:          "  ; note  " -> dropped
+//   - "[" ... "]" opens a section named by the trimmed text between the brackets; a
+//     repeated header opens another section, it is not merged:   "[ Data ]" -> "Data"
+//   - Lines before the first section are dropped.
+//   - A line holding '=' splits at the first '='; key and value are trimmed:
+//                                          " PfDir =  D:\Prog\ " -> "PfDir=D:\Prog\"
+//     A line without '=' stays in its section unchanged and has no key.
+//   - Names compare without regard to case (the fold table given). Where a section or a
+//     key occurs more than once, the last occurrence is read and written.
+// Writing:
+//   - An existing key's line is replaced in place, spelled as the writer spells the key;
+//     a new key goes to the end of its section; a new section after all sections.
+//   - Save: per section "[name]", its lines, one empty line; every line ends CR LF.
+//     Comments, blank lines, text before the first section, everything from a NUL on,
+//     and blanks around '=' do not survive.
+//
+// Load, one write and a save are linear in the text's size: sections and keys are found
+// through hash indices built on first use.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+// Upper-case mapping of the 256 byte values, used to compare names.
+struct CaseFold {
+  unsigned char upper[256];
+  static const CaseFold& Ascii();
+};
+
+class IniDocument {
+public:
+  explicit IniDocument(const CaseFold& fold = CaseFold::Ascii());
+  ~IniDocument();
+  IniDocument(IniDocument&&) noexcept;
+  IniDocument& operator=(IniDocument&&) noexcept;
+  IniDocument(const IniDocument&) = delete;
+  IniDocument& operator=(const IniDocument&) = delete;
+
+  // Replaces the content with the sections and lines read from `bytes`. Texts of 2 GiB
+  // and more are refused with std::length_error, leaving the document empty.
+  void Load(std::string bytes);
+
+  // The value of the last `key` in the last section `section`, if there is one.
+  std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
+  bool SectionExists(std::string_view section) const;
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view defaultValue) const;
+  // A missing key reads as empty text; unparsable text gives the default.
+  std::int32_t ReadInteger(std::string_view section, std::string_view key,
+                           std::int32_t defaultValue) const;
+
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
+
+  // The saved form, handed to `sink` in pieces of at most a few hundred KiB each, so that
+  // a large file needs no second copy in memory.
+  template <class Sink>
+  void Save(Sink&& sink) const {
+    SaveChunks([](void* context, const char* data, std::size_t size) {
+      (*static_cast<std::remove_reference_t<Sink>*>(context))(data, size);
+    }, &sink);
+  }
+  std::string SaveToString() const;
+  std::size_t SavedSize() const;
+
+private:
+  struct Impl;
+  void SaveChunks(void (*write)(void*, const char*, std::size_t), void* context) const;
+  std::unique_ptr<Impl> impl_;
+};

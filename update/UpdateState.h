@@ -1,0 +1,24 @@
+#pragma once
+// The update-state file: where the updater records a downloaded update that waits to be
+// applied (section "UpdateState", keys "PendingFlag" and "PendingFN").
+
+#include <cstdint>
+#include <string>
+
+#include "runtime/ModuleRunner.h"
+
+inline constexpr const char* kUpdateStateFileName = "BST_UpdateInfo.ini";
+
+// "C:\ProgramData\Tallowmere\Updates\" if that folder exists, else the same folder on
+// the drive the running program was started from if that exists, else empty. Never
+// raises; creates nothing.
+std::string GetUpdatesFolder();
+
+// Sets "PendingFlag" to `flag` and "PendingFN" to `pendingName` and saves the file.
+// Does nothing for an empty name, or when the file exists but cannot be read. A failure
+// to save (EFCreateError, EWriteError) reaches the caller; the file then keeps its old
+// bytes.
+void WritePendingUpdateState(const std::string& fileName, std::int32_t flag,
+                             const std::string& pendingName);
+
+extern const ModuleEntry kUpdateStateModule;
