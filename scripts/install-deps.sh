@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, the Debian packages that building and testing need and that
+# are missing. Safe to run again: it does nothing when everything is there.
+set -eu
+
+packages=(
+  cmake g++ make git
+  # Windows cross-build and Wine (no i386 architecture: 32-bit code cannot run here)
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64
+  googletest
+  # real windows and screenshots for end-to-end tests
+  xvfb xdotool imagemagick
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the three presets (host, win32, win64) and runs every
+# test: the portable core natively, everything else under Wine on a private X display.
+set -eu
+cd "$(dirname "$(realpath "$0")")"
+scripts/install-deps.sh
+jobs=$(nproc)
+for preset in host win32 win64; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+done
+ctest --preset host -j "$jobs"
+scripts/with-wine-display.sh build/win64/wineprefix ctest --preset win64
