@@ -10,6 +10,8 @@ packages=(
   googletest
   # real windows and screenshots for end-to-end tests
   xvfb xdotool imagemagick
+  # fuzzing the portable core (libFuzzer, sanitizers)
+  clang libclang-rt-14-dev
 )
 
 missing=()
