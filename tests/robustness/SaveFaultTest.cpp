@@ -1,0 +1,181 @@
+// The save of an INI file when a step fails, injected through the writer's fault hook or
+// caused for real: the file keeps its old bytes, no temporary file stays behind, and the
+// error has the class and text callers report.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "classlib/Handles.h"
+#include "runtime/Exceptions.h"
+#include "tests/support/TestFiles.h"
+#include "update/MemIniFile.h"
+#include "update/SafeSave.h"
+
+namespace {
+
+using Step = SafeFileWriter::Step;
+
+// The hook fails the `failAt`-th occurrence (counted from 1) of `failStep`, and counts
+// every step it sees.
+struct Injection {
+  Step failStep = Step::CreateTemporary;
+  int failAt = 0;  // 0: fail nothing
+  int seen[4] = {};
+} g_injection;
+
+bool InjectFault(Step step) {
+  const int count = ++g_injection.seen[static_cast<int>(step)];
+  return g_injection.failAt > 0 && step == g_injection.failStep && count == g_injection.failAt;
+}
+
+struct RaisedError {
+  bool raised = false;
+  std::string className;
+  std::string message;
+};
+
+// Loads `path`, changes one key and saves.
+RaisedError SaveChanged(const std::string& path) {
+  try {
+    TMemIniFile store(path);
+    store.WriteInteger("UpdateState", "PendingFlag", 0);
+    store.UpdateFile();
+  } catch (const Exception& error) {
+    return {true, error.ClassName(), error.Message()};
+  }
+  return {};
+}
+
+// Text big enough that the save hands the writer several pieces.
+std::string LargeIni() {
+  std::string text = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n[Bulk]\r\n";
+  for (int i = 0; text.size() < 1200 * 1024; ++i)
+    text += "key" + std::to_string(i) + "=" + std::string(60, static_cast<char>('a' + i % 26)) + "\r\n";
+  return text;
+}
+
+class SaveFaultTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char temp[MAX_PATH];
+    ASSERT_NE(GetTempPathA(MAX_PATH, temp), 0u);
+    folder_ = std::string(temp) + "save-fault-" + std::to_string(GetCurrentProcessId());
+    RemoveTree(folder_);
+    MakeFolders(folder_);
+    target_ = folder_ + "\\BST_UpdateInfo.ini";
+    g_injection = {};
+    SafeFileWriter::SetFaultHookForTesting(InjectFault);
+  }
+  void TearDown() override {
+    SafeFileWriter::SetFaultHookForTesting(nullptr);
+    RemoveTree(folder_);
+  }
+
+  std::string folder_;
+  std::string target_;
+};
+
+TEST_F(SaveFaultTest, EveryFailingStepKeepsTheOldBytesAndRemovesTheTemporaryFile) {
+  const std::string old = LargeIni();
+  WriteBytes(target_, old);
+
+  // A save without a fault, to learn how often each step runs.
+  ASSERT_FALSE(SaveChanged(target_).raised);
+  const std::string saved = ReadBytes(target_);
+  ASSERT_NE(saved, old);
+  const int writes = g_injection.seen[static_cast<int>(Step::Write)];
+  ASSERT_GE(writes, 3) << "the text must reach the writer in several pieces";
+  EXPECT_EQ(g_injection.seen[static_cast<int>(Step::Flush)], 1);
+  EXPECT_EQ(g_injection.seen[static_cast<int>(Step::Replace)], 1);
+
+  const std::string createError = "Cannot create file " + target_;
+  struct Case {
+    const char* name;
+    Step step;
+    int at;
+    const char* className;
+    std::string message;
+  } const cases[] = {
+      {"creating the temporary file", Step::CreateTemporary, 1, "EFCreateError", createError},
+      {"first write", Step::Write, 1, "EWriteError", "Stream write error"},
+      {"second write", Step::Write, 2, "EWriteError", "Stream write error"},
+      {"last write", Step::Write, writes, "EWriteError", "Stream write error"},
+      {"flush", Step::Flush, 1, "EWriteError", "Stream write error"},
+      {"replacing the target", Step::Replace, 1, "EFCreateError", createError},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(target_, old);
+    g_injection = {c.step, c.at, {}};
+    const RaisedError error = SaveChanged(target_);
+    EXPECT_TRUE(error.raised) << c.name;
+    EXPECT_EQ(error.className, c.className) << c.name;
+    EXPECT_EQ(error.message, c.message) << c.name;
+    EXPECT_TRUE(ReadBytes(target_) == old) << c.name << ": the target changed";
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"}) << c.name;
+  }
+
+  // With the hook quiet again the same save goes through.
+  g_injection = {};
+  WriteBytes(target_, old);
+  EXPECT_FALSE(SaveChanged(target_).raised);
+  EXPECT_TRUE(ReadBytes(target_) == saved);
+}
+
+TEST_F(SaveFaultTest, FailedSaveOfANewFileLeavesNothingBehind) {
+  for (const Step step : {Step::CreateTemporary, Step::Write, Step::Flush, Step::Replace}) {
+    g_injection = {step, 1, {}};
+    EXPECT_TRUE(SaveChanged(target_).raised);
+    EXPECT_TRUE(FolderEntries(folder_).empty()) << "step " << static_cast<int>(step);
+  }
+}
+
+// Targets that cannot be replaced, without any injected fault.
+TEST_F(SaveFaultTest, UnwritableTargetsFailWithCannotCreateFile) {
+  const std::string old = "[UpdateState]\r\nPendingFlag=1\r\n\r\n";
+  struct Case {
+    const char* name;
+    DWORD sharing;  // another handle holds the file open with this sharing; ~0: none
+    bool readOnly;
+    bool failsOnlyAtReplace;  // refused before any byte is written, or only by the rename
+  } const cases[] = {
+      {"held open, others may read only", FILE_SHARE_READ, false, false},
+      // The probe may open it for writing, but the rename over a file held without
+      // delete sharing fails: the real replace failure, after all bytes are written.
+      {"held open, others may read and write but not delete", FILE_SHARE_READ | FILE_SHARE_WRITE, false, true},
+      {"read-only attribute", ~0u, true, false},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(target_, old);
+    if (c.readOnly) SetFileAttributesA(target_.c_str(), FILE_ATTRIBUTE_READONLY);
+    FileHandle holder;
+    if (c.sharing != ~0u)
+      holder.reset(CreateFileA(target_.c_str(), GENERIC_READ, c.sharing, nullptr, OPEN_EXISTING, 0, nullptr));
+    g_injection = {};
+    const RaisedError error = SaveChanged(target_);
+    holder.reset();
+    SetFileAttributesA(target_.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(g_injection.seen[static_cast<int>(Step::Replace)], c.failsOnlyAtReplace ? 1 : 0) << c.name;
+    EXPECT_TRUE(error.raised) << c.name;
+    EXPECT_EQ(error.className, "EFCreateError") << c.name;
+    EXPECT_EQ(error.message, "Cannot create file " + target_) << c.name;
+    EXPECT_EQ(ReadBytes(target_), old) << c.name;
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"}) << c.name;
+  }
+}
+
+TEST_F(SaveFaultTest, ADirectoryOfTheFilesNameReadsAsEmptyAndCannotBeSaved) {
+  MakeFolders(target_);
+  WriteBytes(target_ + "\\inside.txt", "x");
+  const RaisedError error = SaveChanged(target_);
+  EXPECT_TRUE(error.raised);
+  EXPECT_EQ(error.className, "EFCreateError");
+  EXPECT_EQ(error.message, "Cannot create file " + target_);
+  EXPECT_TRUE(GetFileAttributesA(target_.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(FolderEntries(target_), std::vector<std::string>{"inside.txt"});
+  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"});
+}
+
+}  // namespace
