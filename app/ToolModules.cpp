@@ -1,12 +1,21 @@
 #include "app/ToolModules.h"
 
 #include "app/ResetTool.h"
+#include "classlib/RegIniFile.h"
+#include "paths/FolderExists.h"
+#include "paths/SpecialFolder.h"
+#include "paths/hgSysPaths.h"
 #include "update/UpdateState.h"
 
 std::span<const ModuleEntry> ToolModules() {
   // Order matters: the paths are resolved before the glyph lists and the menu theme
   // exist, and the theme is freed before the lists it draws from.
   static const ModuleEntry modules[] = {
+      kFolderExistsModule,
+      {"IniFiles", nullptr, nullptr},  // TMemIniFile starts nothing
+      kRegistryModule,
+      kSpecialFolderModule,
+      kSysPathsModule,  // resolves the installation paths
       kUpdateStateModule,
       kResetToolModule,
   };

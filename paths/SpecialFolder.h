@@ -1,0 +1,12 @@
+#pragma once
+// Shell special folders by CSIDL number.
+
+#include <string>
+
+#include "runtime/ModuleRunner.h"
+
+// The folder's file-system path, or "" when the shell has none. Never creates the
+// folder.
+std::string GetSpecialFolder(int csidl);
+
+extern const ModuleEntry kSpecialFolderModule;
