@@ -8,6 +8,8 @@ packages=(
   # Windows cross-build and Wine (no i386 architecture: 32-bit code cannot run here)
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64
   googletest
+  # benchmarks of the INI store and the peers they compare with
+  libbenchmark-dev libinih-dev libsimpleini-dev libiniparser-dev libboost-dev python3
   # real windows and screenshots for end-to-end tests
   xvfb xdotool imagemagick
   # fuzzing the portable core (libFuzzer, sanitizers)

@@ -18,6 +18,9 @@ export DISPLAY=":$display"
 . "$here/wine-prefix.sh" "$prefix"
 wineserver -k 2>/dev/null || true
 wineserver -p
+# Boot the prefix's services now, with their output going nowhere: started by the first
+# test instead, they would inherit CTest's output pipe and keep it open after the test.
+"$WINELOADER" wineboot </dev/null >/dev/null 2>&1
 
 cleanup() {
   WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true

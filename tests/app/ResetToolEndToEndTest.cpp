@@ -1,0 +1,222 @@
+// The real ResetPendingUpdate.exe, started inside the test prefix.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/ToolModules.h"
+#include "classlib/Handles.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/ToolProcess.h"
+
+namespace {
+
+const std::string kProductData = "C:\\ProgramData\\Tallowmere";
+const std::string kUpdates = "C:\\ProgramData\\Tallowmere\\Updates";
+const std::string kStateFile = kUpdates + "\\BST_UpdateInfo.ini";
+const std::string kDriveE = "E:\\ProgramData";
+const std::string kResetState = "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n";
+
+class ResetToolTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    tool_ = PathFromEnvironment("RESET_TOOL_EXE");
+    ASSERT_FALSE(tool_.empty()) << "RESET_TOOL_EXE is set by CTest";
+    RemoveTree(kProductData);
+    RemoveTree(kDriveE);
+    RemoveTree("E:\\ResetPendingUpdate.exe");
+  }
+  void TearDown() override {
+    RemoveTree(kProductData);
+    RemoveTree(kDriveE);
+    RemoveTree("E:\\ResetPendingUpdate.exe");
+  }
+
+  ProcessResult RunTool(const std::string& arguments = "") {
+    return RunProcess(Quoted(tool_) + (arguments.empty() ? "" : " " + arguments));
+  }
+
+  std::string tool_;
+};
+
+std::string Fixture(const std::string& name) {
+  return ReadBytes(PathFromEnvironment("RESET_TOOL_FIXTURES") + "\\" + name);
+}
+
+}  // namespace
+
+TEST_F(ResetToolTest, CreatesTheFortyFourByteFileWhenOnlyTheFolderExists) {
+  MakeFolders(kUpdates);
+  const ProcessResult run = RunTool();
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_TRUE(run.boxes.empty());
+  EXPECT_EQ(ReadBytes(kStateFile), kResetState);
+  EXPECT_EQ(ReadBytes(kStateFile).size(), 44u);
+}
+
+TEST_F(ResetToolTest, RewritesExistingFilesByTheTextRules) {
+  const char* const cases[] = {"other_sections_kept",     "lower_case_names", "no_update_state_section",
+                               "comments_and_preamble",   "lf_line_ends",     "nul_inside"};
+  for (const std::string name : cases) {
+    SCOPED_TRACE(name);
+    MakeFolders(kUpdates);
+    const std::string input = Fixture(name + ".ini");
+    ASSERT_FALSE(input.empty());
+    WriteBytes(kStateFile, input);
+    const ProcessResult run = RunTool();
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.boxes.empty());
+    EXPECT_EQ(ReadBytes(kStateFile), Fixture(name + ".expected"));
+    EXPECT_EQ(FolderEntries(kUpdates), std::vector<std::string>{"BST_UpdateInfo.ini"}) << "no temporary file left";
+    RemoveTree(kUpdates);
+  }
+}
+
+TEST_F(ResetToolTest, SecondRunAndArgumentsChangeNothing) {
+  MakeFolders(kUpdates);
+  WriteBytes(kStateFile, Fixture("other_sections_kept.ini"));
+  ASSERT_EQ(RunTool().exitCode, 0u);
+  const std::string afterFirst = ReadBytes(kStateFile);
+  ASSERT_EQ(RunTool("/S --force PendingFlag=1 \"C:\\other.ini\"").exitCode, 0u);
+  EXPECT_EQ(ReadBytes(kStateFile), afterFirst);
+  EXPECT_EQ(afterFirst, Fixture("other_sections_kept.expected"));
+}
+
+TEST_F(ResetToolTest, WindowsProfileApiReadsTheResetRecord) {
+  MakeFolders(kUpdates);
+  WriteBytes(kStateFile, Fixture("other_sections_kept.ini"));
+  ASSERT_EQ(RunTool().exitCode, 0u);
+  EXPECT_EQ(GetPrivateProfileIntA("UpdateState", "PendingFlag", 7, kStateFile.c_str()), 0u);
+  char value[64] = "untouched";
+  GetPrivateProfileStringA("UpdateState", "PendingFN", "default", value, sizeof value, kStateFile.c_str());
+  EXPECT_STREQ(value, "");
+  GetPrivateProfileStringA("Main", "Version", "", value, sizeof value, kStateFile.c_str());
+  EXPECT_STREQ(value, "4.2");
+}
+
+TEST_F(ResetToolTest, UsesTheUpdatesFolderOnItsOwnDrive) {
+  MakeFolders(kDriveE + "\\Tallowmere\\Updates");
+  ASSERT_TRUE(CopyFileA(tool_.c_str(), "E:\\ResetPendingUpdate.exe", FALSE));
+  const ProcessResult run = RunProcess("E:\\ResetPendingUpdate.exe");
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_EQ(ReadBytes(kDriveE + "\\Tallowmere\\Updates\\BST_UpdateInfo.ini"), kResetState);
+  EXPECT_FALSE(PathExists(kProductData)) << "nothing is created on C:";
+}
+
+TEST_F(ResetToolTest, WithoutAnUpdatesFolderNothingIsCreated) {
+  MakeFolders("C:\\ProgramData\\Tallowmere");  // the parent alone is not enough
+  ASSERT_TRUE(CopyFileA(tool_.c_str(), "E:\\ResetPendingUpdate.exe", FALSE));
+  EXPECT_EQ(RunProcess("E:\\ResetPendingUpdate.exe").exitCode, 0u);
+  EXPECT_EQ(RunTool().exitCode, 0u);
+  EXPECT_TRUE(FolderEntries(kProductData).empty());
+  EXPECT_FALSE(PathExists(kDriveE));
+}
+
+TEST_F(ResetToolTest, FileThatCannotBeReadIsLeftAlone) {
+  MakeFolders(kUpdates);
+  const std::string original = Fixture("other_sections_kept.ini");
+  WriteBytes(kStateFile, original);
+  // Another process writing the file: the tool must not read it half-changed.
+  FileHandle writer(CreateFileA(kStateFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(writer);
+  const ProcessResult run = RunTool();
+  writer.reset();
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_TRUE(run.boxes.empty());
+  EXPECT_EQ(ReadBytes(kStateFile), original);
+  EXPECT_EQ(FolderEntries(kUpdates), std::vector<std::string>{"BST_UpdateInfo.ini"});
+}
+
+TEST_F(ResetToolTest, UnwritableFileGivesTheApplicationErrorBoxAndStaysIntact) {
+  ASSERT_TRUE(HasDisplay()) << "message boxes are read back from real windows: run under "
+                               "scripts/with-wine-display.sh";
+  const std::string original = Fixture("other_sections_kept.ini");
+  const std::regex expectedText(
+      "Exception EFCreateError in module ResetPendingUpdate\\.exe at [0-9A-F]{8}\\.\r\n"
+      "Cannot create file C:\\\\ProgramData\\\\Tallowmere\\\\Updates\\\\BST_UpdateInfo\\.ini\\.\r\n");
+  enum class Block { Directory, HeldOpen, ReadOnly };
+  struct Case {
+    const char* name;
+    Block block;
+  } const cases[] = {{"directory of that name", Block::Directory},
+                     {"held open, others may read only", Block::HeldOpen},
+                     {"read-only file", Block::ReadOnly}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeFolders(kUpdates);
+    FileHandle holder;
+    if (c.block == Block::Directory) {
+      MakeFolders(kStateFile);
+    } else {
+      WriteBytes(kStateFile, original);
+    }
+    if (c.block == Block::HeldOpen)
+      holder.reset(CreateFileA(kStateFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                               nullptr));
+    if (c.block == Block::ReadOnly) SetFileAttributesA(kStateFile.c_str(), FILE_ATTRIBUTE_READONLY);
+    const std::vector<std::string> entriesBefore = FolderEntries(kUpdates);
+
+    const ProcessResult run = RunTool();
+    holder.reset();
+
+    EXPECT_EQ(run.exitCode, 1u);
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_EQ(run.boxes[0].caption, "Application Error");
+    EXPECT_TRUE(std::regex_match(run.boxes[0].text, expectedText)) << run.boxes[0].text;
+    EXPECT_EQ(FolderEntries(kUpdates), entriesBefore) << "no temporary file left";
+    if (c.block == Block::Directory) {
+      EXPECT_TRUE(GetFileAttributesA(kStateFile.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    } else {
+      EXPECT_EQ(ReadBytes(kStateFile), original);
+    }
+    RemoveTree(kUpdates);
+  }
+}
+
+TEST_F(ResetToolTest, StartupFailureFinalisesStartedModulesAndSkipsTheReset) {
+  ASSERT_TRUE(HasDisplay()) << "run under scripts/with-wine-display.sh";
+  const std::string probe = PathFromEnvironment("RESET_TOOL_PROBE_EXE");
+  char tempFolder[MAX_PATH];
+  GetTempPathA(MAX_PATH, tempFolder);
+  const std::string trace = std::string(tempFolder) + "startup-probe-trace.txt";
+
+  // Every module before the update-state one starts, then the probe; on its failure the
+  // probe and those modules are finalised, last first.
+  std::string expectedTrace;
+  std::vector<std::string> started;
+  for (const ModuleEntry& module : ToolModules()) {
+    if (std::string(module.name) == "UpdateState") break;
+    started.push_back(module.name);
+    expectedTrace += "initialize " + started.back() + "\r\n";
+  }
+  expectedTrace += "initialize StartupProbe\r\nfinalize StartupProbe\r\n";
+  for (auto name = started.rbegin(); name != started.rend(); ++name) expectedTrace += "finalize " + *name + "\r\n";
+
+  struct Case {
+    const char* mode;
+    DWORD exitCode;
+  } const cases[] = {{"throw", 217}, {"access-violation", 216}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    MakeFolders(kUpdates);
+    WriteBytes(kStateFile, Fixture("other_sections_kept.ini"));
+    DeleteFileA(trace.c_str());
+
+    const ProcessResult run = RunProcess(Quoted(probe) + " " + c.mode + " " + Quoted(trace));
+
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_EQ(run.boxes[0].caption, "Error");
+    EXPECT_TRUE(std::regex_match(run.boxes[0].text,
+                                 std::regex("Runtime error " + std::to_string(c.exitCode) + " at [0-9A-F]{8}")))
+        << run.boxes[0].text;
+    EXPECT_EQ(ReadBytes(trace), expectedTrace);
+    EXPECT_EQ(ReadBytes(kStateFile), Fixture("other_sections_kept.ini")) << "the reset must not run";
+    RemoveTree(kUpdates);
+  }
+  DeleteFileA(trace.c_str());
+}

@@ -1,0 +1,13 @@
+#pragma once
+// File chores of Windows-side tests, done through the Win32 API so that they see the
+// prefix's drives as the tool does.
+
+#include <string>
+#include <vector>
+
+std::string ReadBytes(const std::string& path);  // empty when missing
+void WriteBytes(const std::string& path, const std::string& bytes);
+bool PathExists(const std::string& path);
+void MakeFolders(const std::string& path);  // with every missing parent
+void RemoveTree(const std::string& path);   // file or folder, read-only ones too
+std::vector<std::string> FolderEntries(const std::string& folder);  // names, sorted
