@@ -10,4 +10,6 @@ for preset in host win32 win64; do
   cmake --build --preset "$preset" -j "$jobs"
 done
 ctest --preset host -j "$jobs"
+# The 32-bit build cannot run here; check what ships from it.
+ctest --test-dir build/win32 -L packaging
 scripts/with-wine-display.sh build/win64/wineprefix ctest --preset win64
