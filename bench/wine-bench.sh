@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Whole-process runs under Wine: ResetPendingUpdate.exe against a program with the same
+# imports that does nothing, a bare empty program, and the same edit made with
+# WritePrivateProfileStringA; on the 44-byte update-state file and on a large one. One
+# Wine prefix (the build's own), one persistent wineserver for all runs, runs of the
+# programs interleaved, medians compared.
+#   usage: bench/wine-bench.sh <win64 build folder> <large ini file> <output folder> [runs]
+set -eu
+here="$(dirname "$(realpath "$0")")"
+build="$(realpath "$1")"
+large="$(realpath "$2")"
+out="$(realpath -m "$3")"
+runs="${4:-40}"
+mkdir -p "$out"
+
+. "$here/../scripts/wine-prefix.sh" "$build/wineprefix"
+unset DISPLAY  # the tool shows no window; no X server is needed or wanted here
+wineserver -k 2>/dev/null || true
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+
+tool="$build/app/ResetPendingUpdate.exe"
+empty="$build/bench/wine/EmptyImports.exe"
+bare="$build/bench/wine/BareExe.exe"
+profile="$build/bench/wine/ProfileWrite.exe"
+folder="$WINEPREFIX/drive_c/ProgramData/Tallowmere/Updates"
+target="$folder/BST_UpdateInfo.ini"
+mkdir -p "$folder"
+
+small="$out/update-state-44B.ini"
+printf '[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n' >"$small"
+
+# Each program must really make the edit: from a pending record to a cleared one.
+check_edit() {
+  local name="$1"
+  shift
+  printf '[UpdateState]\r\nPendingFlag=1\r\nPendingFN=BST_Update_5.2.1.exe\r\n\r\n' >"$target"
+  "$WINELOADER" "$@"
+  if ! tr -d '\r' <"$target" | grep -qx 'PendingFlag=0' || ! tr -d '\r' <"$target" | grep -qx 'PendingFN='; then
+    echo "$name did not clear the pending update record" >&2
+    exit 1
+  fi
+}
+check_edit ResetPendingUpdate "$tool"
+check_edit ProfileWrite "$profile"
+
+{
+  echo "wine: $("$WINELOADER" --version)"
+  for exe in "$tool" "$empty" "$bare" "$profile"; do
+    echo "$(basename "$exe"): $(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/.*DLL Name: //p' | tr '\n' ' ')"
+  done
+} >"$out/wine-programs.txt"
+
+# The same starting bytes for every run: the file is put back before each one.
+measure() {
+  local label="$1" file="$2"
+  shift 2
+  local commands=()
+  for exe in "$@"; do
+    commands+=("$(basename "$exe" .exe)=$WINELOADER $exe")
+  done
+  python3 "$here/interleaved_runs.py" --runs "$runs" --warmup 3 --restore "$file" "$target" \
+    --out "$out/wine-$label.json" "${commands[@]}"
+}
+measure small "$small" "$bare" "$empty" "$tool" "$profile"
+measure large "$large" "$empty" "$tool" "$profile"
+stat -c %s "$large" >"$out/wine-large-bytes.txt"
