@@ -132,10 +132,21 @@ struct IniDocument::Impl {
   std::vector<Line> lines;
   std::vector<Section> sections;
 
-  // Built on first use; key indices hold a line number, or kExtraBit | appended index.
+  // Names are first looked up by scanning back from the end, which reads memory in
+  // order and costs far less than building an index over millions of names that one
+  // lookup needs (a random access per name). Scans are paid from a budget of a few times
+  // the document's size; once it is spent, hash indices take over, so that many lookups
+  // stay linear too. Key indices hold a line number, or kExtraBit | appended index.
+  mutable std::size_t scanBudget = 0;
   mutable bool sectionIndexBuilt = false;
   mutable NameIndex sectionIndex;
   mutable std::unordered_map<std::uint32_t, NameIndex> keyIndices;
+
+  bool Scan(std::size_t count) const {
+    if (count > scanBudget) return false;
+    scanBudget -= count;
+    return true;
+  }
 
   std::string_view Text(Ref ref) const {
     const std::string& store = (ref.offset & kExtraBit) ? extra : source;
@@ -160,6 +171,11 @@ struct IniDocument::Impl {
 
   std::optional<std::uint32_t> FindSection(std::string_view name) const {
     auto nameOf = [this](std::uint32_t i) { return SectionName(i); };
+    if (!sectionIndexBuilt && Scan(sections.size())) {
+      for (std::uint32_t i = static_cast<std::uint32_t>(sections.size()); i-- > 0;)
+        if (NameIndex::Equal(SectionName(i), name, *fold)) return i;
+      return std::nullopt;
+    }
     if (!sectionIndexBuilt) {
       sectionIndex.Build(static_cast<std::uint32_t>(sections.size()), *fold, nameOf);
       sectionIndexBuilt = true;
@@ -182,13 +198,28 @@ struct IniDocument::Impl {
     return it->second;
   }
 
+  // The position of the last line of `key` in the section, as a key index holds it.
+  std::optional<std::uint32_t> FindKey(std::uint32_t sectionNumber, std::string_view key) const {
+    const Section& section = sections[sectionNumber];
+    if (!keyIndices.count(sectionNumber) && Scan(section.end - section.begin + section.appended.size())) {
+      auto matches = [&](const Line& line) {
+        return line.key.length == key.size() && NameIndex::Equal(Text(line.key), key, *fold);
+      };
+      for (std::uint32_t i = static_cast<std::uint32_t>(section.appended.size()); i-- > 0;)
+        if (matches(section.appended[i])) return kExtraBit | i;
+      for (std::uint32_t i = section.end; i-- > section.begin;)
+        if (matches(lines[i])) return i;
+      return std::nullopt;
+    }
+    auto keyOf = [this, &section](std::uint32_t position) { return Text(LineAt(section, position).key); };
+    return KeyIndex(sectionNumber).Find(key, *fold, keyOf);
+  }
+
   const Line* FindLine(std::string_view sectionName, std::string_view key) const {
     const auto sectionNumber = FindSection(sectionName);
     if (!sectionNumber) return nullptr;
-    const Section& section = sections[*sectionNumber];
-    auto keyOf = [this, &section](std::uint32_t position) { return Text(LineAt(section, position).key); };
-    const auto position = KeyIndex(*sectionNumber).Find(key, *fold, keyOf);
-    return position ? &LineAt(section, *position) : nullptr;
+    const auto position = FindKey(*sectionNumber, key);
+    return position ? &LineAt(sections[*sectionNumber], *position) : nullptr;
   }
 
   void Parse() {
@@ -249,23 +280,20 @@ struct IniDocument::Impl {
     }
   }
 
+  // Calls emit(a, b, c) for each saved line, which is a, b, c and then CR LF.
   template <class Emit>
-  void ForEachPiece(Emit emit) const {
+  void ForEachLine(Emit emit) const {
     for (const Section& section : sections) {
-      emit("[");
-      emit(Text(section.name));
-      emit("]\r\n");
+      emit("[", Text(section.name), "]");
       auto emitLine = [&](const Line& line) {
-        if (line.key.length != kNoKey) {
-          emit(Text(line.key));
-          emit("=");
-        }
-        emit(Text(line.value));
-        emit("\r\n");
+        if (line.key.length != kNoKey)
+          emit(Text(line.key), "=", Text(line.value));
+        else
+          emit({}, {}, Text(line.value));
       };
       for (std::uint32_t i = section.begin; i < section.end; ++i) emitLine(lines[i]);
       for (const Line& line : section.appended) emitLine(line);
-      emit("\r\n");
+      emit({}, {}, {});
     }
   }
 };
@@ -282,6 +310,7 @@ void IniDocument::Load(std::string bytes) {
   if (bytes.size() >= kExtraBit) throw std::length_error("INI text too large");
   impl_->source = std::move(bytes);
   impl_->Parse();
+  impl_->scanBudget = 4 * (impl_->lines.size() + impl_->sections.size()) + 256;
 }
 
 std::optional<std::string_view> IniDocument::Find(std::string_view section, std::string_view key) const {
@@ -313,20 +342,22 @@ void IniDocument::WriteString(std::string_view sectionName, std::string_view key
     section.begin = section.end = static_cast<std::uint32_t>(d.lines.size());
     d.sections.push_back(std::move(section));
     sectionNumber = static_cast<std::uint32_t>(d.sections.size() - 1);
-    d.sectionIndex.Insert(sectionName, *sectionNumber, *d.fold,
-                          [&d](std::uint32_t i) { return d.SectionName(i); });
+    if (d.sectionIndexBuilt)
+      d.sectionIndex.Insert(sectionName, *sectionNumber, *d.fold,
+                            [&d](std::uint32_t i) { return d.SectionName(i); });
   }
   Section& section = d.sections[*sectionNumber];
-  auto keyOf = [&d, &section](std::uint32_t position) { return d.Text(d.LineAt(section, position).key); };
-  NameIndex& keys = d.KeyIndex(*sectionNumber);
   const Line fresh{d.Store(key), d.Store(value)};
-  if (const auto position = keys.Find(key, *d.fold, keyOf)) {
+  if (const auto position = d.FindKey(*sectionNumber, key)) {
     d.LineAt(section, *position) = fresh;
     return;
   }
   section.appended.push_back(fresh);
+  const auto keys = d.keyIndices.find(*sectionNumber);
+  if (keys == d.keyIndices.end()) return;
+  auto keyOf = [&d, &section](std::uint32_t position) { return d.Text(d.LineAt(section, position).key); };
   const std::uint32_t position = kExtraBit | static_cast<std::uint32_t>(section.appended.size() - 1);
-  keys.Insert(key, position, *d.fold, keyOf);
+  keys->second.Insert(key, position, *d.fold, keyOf);
 }
 
 void IniDocument::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
@@ -335,31 +366,60 @@ void IniDocument::WriteInteger(std::string_view section, std::string_view key, s
 
 void IniDocument::SaveChunks(void (*write)(void*, const char*, std::size_t), void* context) const {
   constexpr std::size_t kChunk = 256 * 1024;
-  std::string buffer;
-  buffer.reserve(kChunk);
-  impl_->ForEachPiece([&](std::string_view piece) {
-    if (buffer.size() + piece.size() > kChunk && !buffer.empty()) {
-      write(context, buffer.data(), buffer.size());
-      buffer.clear();
+  const std::unique_ptr<char[]> buffer(new char[kChunk]);
+  std::size_t used = 0;
+  auto flush = [&] {
+    if (used > 0) write(context, buffer.get(), used);
+    used = 0;
+  };
+  auto put = [&](std::string_view piece) {
+    if (piece.size() > kChunk - used) {
+      flush();
+      if (piece.size() >= kChunk) {
+        write(context, piece.data(), piece.size());
+        return;
+      }
     }
-    if (piece.size() >= kChunk) {
-      write(context, piece.data(), piece.size());
+    std::memcpy(buffer.get() + used, piece.data(), piece.size());
+    used += piece.size();
+  };
+  // Lines are copied whole into the buffer while they fit: a save is mostly short lines,
+  // and this is what makes it run at the speed of a copy.
+  impl_->ForEachLine([&](std::string_view a, std::string_view b, std::string_view c) {
+    if (a.size() + b.size() + c.size() + 2 > kChunk - used) {
+      put(a);
+      put(b);
+      put(c);
+      put("\r\n");
       return;
     }
-    buffer.append(piece);
+    char* out = buffer.get() + used;
+    std::memcpy(out, a.data(), a.size());
+    out += a.size();
+    std::memcpy(out, b.data(), b.size());
+    out += b.size();
+    std::memcpy(out, c.data(), c.size());
+    out += c.size();
+    out[0] = '\r';
+    out[1] = '\n';
+    used = static_cast<std::size_t>(out + 2 - buffer.get());
   });
-  if (!buffer.empty()) write(context, buffer.data(), buffer.size());
+  flush();
 }
 
 std::size_t IniDocument::SavedSize() const {
   std::size_t size = 0;
-  impl_->ForEachPiece([&](std::string_view piece) { size += piece.size(); });
+  impl_->ForEachLine([&](std::string_view a, std::string_view b, std::string_view c) {
+    size += a.size() + b.size() + c.size() + 2;
+  });
   return size;
 }
 
 std::string IniDocument::SaveToString() const {
   std::string text;
   text.reserve(SavedSize());
-  impl_->ForEachPiece([&](std::string_view piece) { text.append(piece); });
+  impl_->ForEachLine([&](std::string_view a, std::string_view b, std::string_view c) {
+    text.append(a).append(b).append(c).append("\r\n");
+  });
   return text;
 }

@@ -21,8 +21,9 @@
 //     Comments, blank lines, text before the first section, everything from a NUL on,
 //     and blanks around '=' do not survive.
 //
-// Load, one write and a save are linear in the text's size: sections and keys are found
-// through hash indices built on first use.
+// Load, writes and a save are linear in the text's size: the first lookups scan the names
+// in order, later ones go through hash indices built once the scans have cost a few
+// times the document's size.
 
 #include <cstddef>
 #include <cstdint>
