@@ -74,6 +74,11 @@ ScratchUserKey::~ScratchUserKey() {
   RegDeleteKeyA(HKEY_CURRENT_USER, kScratchParent);  // only when no other test uses it
 }
 
+void PrintTo(const StoredValue& value, std::ostream* out) {
+  *out << "type " << value.type << ", " << value.data.size() << " bytes \"" << value.data.substr(0, 80)
+       << "\"";
+}
+
 void SetStoredValue(const std::string& key, const std::string& name, DWORD type,
                     const std::string& data) {
   const RegKey handle = Create(HKEY_CURRENT_USER, key);

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct StoredValue {
   std::string data;
   bool operator==(const StoredValue&) const = default;
 };
+void PrintTo(const StoredValue& value, std::ostream* out);
 
 // Raw access below HKEY_CURRENT_USER (the scratch key while one lives), bypassing the
 // code under test. `key` is a path such as "Software\Tallowmere\Brambleset\Paths".

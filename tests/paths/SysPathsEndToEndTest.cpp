@@ -1,0 +1,203 @@
+// The real ResetPendingUpdate.exe started from drive E: of the test prefix: its start-up
+// resolves the paths and fills the product key, and no bad override file or registry
+// value keeps it from resetting the update-state file. Wine's own reg.exe reads back
+// what the tool wrote.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "tests/paths/ScratchRegistry.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/ToolProcess.h"
+
+namespace {
+
+const std::string kBase = "E:\\PathsE2E";
+const std::string kProductData = "E:\\ProgramData\\Tallowmere";
+const std::string kUpdates = kProductData + "\\Updates";
+const std::string kStateFile = kUpdates + "\\BST_UpdateInfo.ini";
+const std::string kPendingState = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=patch.exe\r\n\r\n";
+const std::string kResetState = "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n";
+const char* const kVendorKey = "Software\\Tallowmere";
+const char* const kPathsKey = "Software\\Tallowmere\\Brambleset\\Paths";
+const char* const kDataKey = "Software\\Tallowmere\\Brambleset\\Data";
+
+// The tool writes to the HKEY_CURRENT_USER it finds: only the test prefix's may be used.
+bool InsideWinePrefix() {
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  const char* prefix = std::getenv("WINEPREFIX");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version") && prefix &&
+         std::string(prefix).ends_with("/wineprefix");
+}
+
+void Clean() {
+  RemoveTree(kBase);
+  RemoveTree(kProductData);
+  RemoveTree("C:\\ProgramData\\Tallowmere");  // the tool would prefer that folder
+  DeleteKeyTree(kVendorKey);
+}
+
+class SysPathsEndToEndTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(InsideWinePrefix()) << "runs the tool only inside the build's Wine prefix";
+    tool_ = PathFromEnvironment("RESET_TOOL_EXE");
+    ASSERT_FALSE(tool_.empty()) << "RESET_TOOL_EXE is set by CTest";
+    Clean();
+    MakeFolders(kUpdates);
+  }
+  void TearDown() override { Clean(); }
+
+  // Copies the tool to `toolPath` and runs it from there; every start expects the
+  // normal outcome: exit code 0, no box, the pending record reset.
+  void RunToolAt(const std::string& toolPath, const std::string& context) {
+    MakeFolders(toolPath.substr(0, toolPath.rfind('\\')));
+    ASSERT_TRUE(CopyFileA(tool_.c_str(), toolPath.c_str(), FALSE)) << toolPath;
+    WriteBytes(kStateFile, kPendingState);
+    const ProcessResult run = RunProcess(Quoted(toolPath));
+    EXPECT_FALSE(run.timedOut) << context;
+    EXPECT_EQ(run.exitCode, 0u) << context;
+    EXPECT_TRUE(run.boxes.empty()) << context << ": " << (run.boxes.empty() ? "" : run.boxes[0].text);
+    EXPECT_EQ(ReadBytes(kStateFile), kResetState) << context;
+  }
+
+  std::string tool_;
+};
+
+// `reg query <key> /s` through Wine's reg.exe: "<subkey>|<value>" -> "<type> <data>".
+std::map<std::string, std::string> QueryWithRegExe(const std::string& key) {
+  const std::string output = kBase + "\\reg-query.txt";
+  const ProcessResult run =
+      RunProcess("C:\\windows\\system32\\cmd.exe /c reg query \"HKCU\\" + key + "\" /s > " + output);
+  EXPECT_EQ(run.exitCode, 0u);
+  std::map<std::string, std::string> values;
+  std::istringstream lines(ReadBytes(output));
+  std::string line, subkey;
+  const std::string root = "HKEY_CURRENT_USER\\" + key;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.starts_with(root)) {
+      subkey = line.substr(root.size());
+      continue;
+    }
+    // "    <name>    <type>    <data>"
+    std::istringstream fields(line);
+    std::string name, type;
+    if (!(fields >> name >> type) || !type.starts_with("REG_")) continue;
+    std::string data;
+    std::getline(fields, data);
+    data.erase(0, data.find_first_not_of(' '));
+    values[subkey + "|" + name] = type + " " + data;
+  }
+  return values;
+}
+
+// Text values up to their first NUL: readers may add a terminator the writer left out.
+StoredValue Normalized(std::optional<StoredValue> value) {
+  if (!value) return StoredValue{};
+  if (value->type == REG_SZ || value->type == REG_EXPAND_SZ)
+    value->data = value->data.substr(0, value->data.find('\0'));
+  return *value;
+}
+
+}  // namespace
+
+TEST_F(SysPathsEndToEndTest, OverrideValuesReachTheRegistryAndTheResetStillHappens) {
+  const std::string prog = kBase + "\\Prog";
+  MakeFolders(prog);
+  struct Case {
+    const char* name;
+    std::string toolPath;
+    std::string overrideFile;
+  } const cases[] = {
+      {"tool in a folder", kBase + "\\Apps\\Tool\\ResetPendingUpdate.exe", kBase + "\\Apps\\DefaultPaths.ini"},
+      {"tool in the drive's root", "E:\\PathsE2ETool.exe", "E:\\DefaultPaths.ini"},
+  };
+  for (const Case& c : cases) {
+    DeleteKeyTree(kVendorKey);
+    MakeFolders(c.overrideFile.substr(0, c.overrideFile.rfind('\\')));
+    WriteBytes(c.overrideFile, "[Common]\r\nPfDir = " + prog + "\r\nDocDir=" + kBase +
+                                   "\\Docs\\\r\n[Data]\r\nPID=21\r\n[UpdateInfo]\r\nUpdateVersion=5.0\r\n");
+    RunToolAt(c.toolPath, c.name);
+    EXPECT_EQ(QueryWithRegExe("Software\\Tallowmere\\Brambleset"),
+              (std::map<std::string, std::string>{
+                  {"\\Data|PID", "REG_SZ 21"},
+                  {"\\Paths|DocDir", "REG_SZ " + kBase + "\\Docs\\"},
+                  {"\\Paths|PfDir", "REG_SZ " + prog},
+              }))
+        << c.name;
+    RemoveTree(c.overrideFile);
+    RemoveTree(c.toolPath);
+  }
+}
+
+TEST_F(SysPathsEndToEndTest, WithoutAnOverrideFileOnlyTheEmptyKeyIsMade) {
+  RunToolAt(kBase + "\\Apps\\Tool\\ResetPendingUpdate.exe", "no override file");
+  EXPECT_TRUE(KeyExists("Software\\Tallowmere\\Brambleset"));
+  EXPECT_EQ(DumpKey(kVendorKey), (std::vector<std::string>{"", "Brambleset"}));
+}
+
+TEST_F(SysPathsEndToEndTest, BadOverrideFilesNeverStopTheReset) {
+  using namespace std::string_literals;
+  std::mt19937 random(2024);
+  std::string noise(256 * 1024, '\0');
+  for (char& byte : noise) byte = static_cast<char>(random());
+  std::string huge = "[Common]\r\nPfDir=";
+  huge.append(50u << 20, 'p');
+  huge += "\r\n[Data]\r\nPID=" + std::string(1 << 20, '9') + "\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } const cases[] = {
+      {"random bytes", noise},
+      {"50 MiB", huge},
+      {"NUL bytes", "[Common]\r\nPfDir=E:\\\0\0\0\r\n\0[Data]\r\nPID=\0x\r\n"s},
+      {"only NULs", std::string(4096, '\0')},
+  };
+  const std::string toolPath = kBase + "\\Apps\\Tool\\ResetPendingUpdate.exe";
+  for (const Case& c : cases) {
+    DeleteKeyTree(kVendorKey);
+    MakeFolders(kBase + "\\Apps");
+    WriteBytes(kBase + "\\Apps\\DefaultPaths.ini", c.bytes);
+    RunToolAt(toolPath, c.name);
+  }
+}
+
+TEST_F(SysPathsEndToEndTest, RegistryValuesOfEveryTypeNeverStopTheReset) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    const char* key;
+    const char* value;
+    DWORD type;
+    std::string data;
+    std::optional<StoredValue> after;  // when the copy step replaces the value
+  } const cases[] = {
+      {"PID as REG_DWORD", kDataKey, "PID", REG_DWORD, "\x10\0\0\0"s, std::nullopt},
+      {"PID as REG_QWORD", kDataKey, "PID", REG_QWORD, "\x10\0\0\0\0\0\0\0"s, std::nullopt},
+      {"PfDir as REG_BINARY", kPathsKey, "PfDir", REG_BINARY, "\x01\x02\x03"s, std::nullopt},
+      {"PfDir as REG_MULTI_SZ", kPathsKey, "PfDir", REG_MULTI_SZ, "E:\\\0C:\\\0\0"s, std::nullopt},
+      {"FFDirEx as REG_EXPAND_SZ", kPathsKey, "FFDirEx", REG_EXPAND_SZ, "%SystemRoot%\0"s, std::nullopt},
+      {"PfDir without NUL", kPathsKey, "PfDir", REG_SZ, "E:\\PathsE2E", std::nullopt},
+      {"PfDir of 1 MiB", kPathsKey, "PfDir", REG_SZ, std::string(1 << 20, 'd') + '\0', std::nullopt},
+      // Reads as empty text, not a number: the copy step stores the identifier.
+      {"empty REG_BINARY PID", kDataKey, "PID", REG_BINARY, "", StoredValue{REG_SZ, "3"}},
+  };
+  const std::string toolPath = kBase + "\\Apps\\Tool\\ResetPendingUpdate.exe";
+  for (const Case& c : cases) {
+    DeleteKeyTree(kVendorKey);
+    SetStoredValue(c.key, c.value, c.type, c.data);
+    // An override file too, so that the copy step meets the value as well.
+    MakeFolders(kBase + "\\Apps");
+    WriteBytes(kBase + "\\Apps\\DefaultPaths.ini", "[Common]\r\nPfDir=" + kBase + "\r\n");
+    RunToolAt(toolPath, c.name);
+    EXPECT_EQ(Normalized(GetStoredValue(c.key, c.value)),
+              Normalized(c.after.value_or(StoredValue{c.type, c.data})))
+        << c.name;
+  }
+}
