@@ -85,6 +85,8 @@ TEST_F(SysPathsTest, ProgramDataFolderIsOnTheProgramFilesDrive) {
   expected.AdDir = programData + "\\UserData";
   EXPECT_EQ(Describe(Resolve()), Describe(expected));
   RemoveTree(programData);
+  RemoveDirectoryA("E:\\ProgramData\\Tallowmere");  // only when nothing else is left there
+  RemoveDirectoryA("E:\\ProgramData");
 }
 
 TEST_F(SysPathsTest, ProgramFilesLookupFailing) {
