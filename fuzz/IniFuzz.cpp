@@ -5,7 +5,8 @@
 // Checked, besides the absence of sanitizer findings:
 //   - saving, loading the result and saving again gives the same bytes;
 //   - every key of the loaded text reads as a plain linear reading of the rules says
-//     (the last section of a name, the last key of a name in it);
+//     (the last section of a name, the last key of a name in it), and the saved text,
+//     before and after the writes, is what the plain model of IniReference.h saves;
 //   - after the writes, each written key reads back what was last written to it, and
 //     every other key still reads as before;
 //   - when the writes hold only texts that a file can carry, the same holds after saving
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "core/IntText.h"
+#include "tests/robustness/IniReference.h"
 #include "update/IniText.h"
 
 namespace {
@@ -41,39 +43,15 @@ std::string Upper(std::string_view name) {
   return folded;
 }
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
-  return text;
-}
-
-// Folded section name -> folded key -> value, from a straightforward reading of the
-// rules: only the last section of each name counts, and in it the last key of each name.
+// Folded section name -> folded key -> value, for every key a read can reach.
 using Reading = std::map<std::string, std::map<std::string, std::string>>;
 
 Reading ReadByTheRules(std::string_view text) {
-  text = text.substr(0, text.find('\0'));
   Reading reading;
-  std::map<std::string, std::string>* current = nullptr;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = Trim(text.substr(pos, end - pos));
-    pos = end;
-    if (pos < text.size() && text[pos] == '\r') ++pos, pos += pos < text.size() && text[pos] == '\n';
-    else if (pos < text.size()) ++pos;
-
-    if (line.empty() || line[0] == ';') continue;
-    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-      current = &reading[Upper(Trim(line.substr(1, line.size() - 2)))];
-      current->clear();  // a later section of the same name hides the earlier one
-      continue;
-    }
-    const std::size_t equals = line.find('=');
-    if (current && equals != std::string_view::npos)
-      (*current)[Upper(Trim(line.substr(0, equals)))] = std::string(Trim(line.substr(equals + 1)));
-  }
+  IniReference(text).ForEachReadableKey([&reading](const std::string& section, const std::string& key,
+                                                   const std::string& value) {
+    reading[Upper(section)][Upper(key)] = value;
+  });
   return reading;
 }
 
@@ -86,7 +64,9 @@ struct Write {
 // split or drop cannot come back from disk as it was written.
 bool Persists(const Write& w) {
   auto plain = [](std::string_view s) {
-    return Trim(s) == s && s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+    const bool trimmed = s.empty() || (static_cast<unsigned char>(s.front()) > 0x20 &&
+                                       static_cast<unsigned char>(s.back()) > 0x20);
+    return trimmed && s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
   };
   if (!plain(w.section) || !plain(w.key) || !plain(w.value)) return false;
   if (w.key.find('=') != std::string::npos) return false;
@@ -154,12 +134,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Reading before = ReadByTheRules(text);
   CheckReads(doc, before);
   Check(ReadByTheRules(saved) == before, "saving keeps what every key reads");
+  IniReference model(text);
+  Check(saved == model.Save(), "saved text matches the plain model");
 
   Reading written;  // folded names -> the value last written
   bool persists = true;
   for (const Write& w : writes) {
     if (w.integer) doc.WriteInteger(w.section, w.key, *w.integer);
     else doc.WriteString(w.section, w.key, w.value);
+    model.Write(w.section, w.key, w.value);
     written[Upper(w.section)][Upper(w.key)] = w.value;
     persists = persists && Persists(w);
   }
@@ -176,6 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   doc.Save([&chunked](const char* bytes, std::size_t length) { chunked.append(bytes, length); });
   const std::string afterWrites = doc.SaveToString();
   Check(chunked == afterWrites, "saving in pieces gives the same bytes");
+  Check(afterWrites == model.Save(), "after writes, saved text matches the plain model");
   if (persists) {
     Check(Resave(afterWrites) == afterWrites, "after writes, save, load, save gives the same bytes");
     IniDocument reloaded;

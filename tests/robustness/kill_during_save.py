@@ -78,7 +78,8 @@ class Prefix:
             if os.path.exists(name):
                 os.remove(name)
         for folder in reversed(self.made_folders):
-            os.rmdir(folder)
+            if os.path.isdir(folder):
+                os.rmdir(folder)
         if self.own_server:
             subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
 

@@ -1,0 +1,243 @@
+// The real tool, inside the test prefix, given hostile input: update-state and override
+// files of random bytes, of 100 MiB, of one huge line, with NULs; registry values of every
+// type and size under the product key; the updates folder replaced by a file. (A start
+// from a path beyond MAX_PATH is long_path_start.py: CreateProcess cannot make one.) Every run must end in bounded time with exit code 0
+// and no box, the update-state file reset by the text rules, and nothing else written.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestFiles.h"
+#include "tests/support/ToolProcess.h"
+#include "update/IniText.h"
+#include "update/MemIniFile.h"
+
+namespace {
+
+const std::string kProductData = "C:\\ProgramData\\Tallowmere";
+const std::string kUpdates = kProductData + "\\Updates";
+const std::string kStateFile = kUpdates + "\\BST_UpdateInfo.ini";
+const std::string kResetState = "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n";
+// A copy of the tool one level down, so that its override file is ours to write.
+const std::string kToolRoot = "C:\\RobustTool";
+const std::string kToolCopy = kToolRoot + "\\bin\\ResetPendingUpdate.exe";
+const std::string kOverrideFile = kToolRoot + "\\DefaultPaths.ini";
+const char* const kProductKey = "Software\\Tallowmere\\Brambleset";
+constexpr DWORD kTimeLimitMs = 180000;  // a hang, not slowness, is what this catches
+
+// What the tool must leave: `input` with the pending record reset, by the text rules.
+std::string ExpectedReset(const std::string& input) {
+  IniDocument doc(AnsiCaseFold());
+  doc.Load(input);
+  doc.WriteInteger("UpdateState", "PendingFlag", 0);
+  doc.WriteString("UpdateState", "PendingFN", "");
+  return doc.SaveToString();
+}
+
+std::string RandomBytes(std::size_t size, std::uint32_t seed, bool withNuls) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) {
+    c = static_cast<char>(random() & 0xFF);
+    if (!withNuls && c == '\0') c = '\x01';
+  }
+  return bytes;
+}
+
+// Sections of keys, about `size` bytes, with the pending record in the middle.
+std::string LargeIni(std::size_t size) {
+  std::string text;
+  text.reserve(size + 4096);
+  for (int section = 0; text.size() < size; ++section) {
+    if (section == 50) text += "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n";
+    text += "[S" + std::to_string(section) + "]\r\n";
+    for (int key = 0; key < 500; ++key) text += "Key" + std::to_string(key) + "=Value " + std::to_string(section) + "\r\n";
+  }
+  return text;
+}
+
+std::string HugeLine(std::size_t size) {
+  return "[UpdateState]\r\nPendingFlag=1\r\nJunk=" + std::string(size, 'x');
+}
+
+std::string HugeHeader(std::size_t size) {
+  std::string text = "[";
+  text.append(size, 'S').append("]\r\nk=v\r\n");
+  return text;
+}
+
+bool RunningUnderWine() {
+  return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+void DeleteProductKeys() { RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Tallowmere"); }
+
+class BadInputTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    // The tool reads and writes the current user's registry: only ever in the prefix.
+    ASSERT_TRUE(RunningUnderWine()) << "these tests run the tool only inside the build's Wine prefix";
+    tool_ = PathFromEnvironment("RESET_TOOL_EXE");
+    ASSERT_FALSE(tool_.empty()) << "RESET_TOOL_EXE is set by CTest";
+    CleanUp();
+  }
+  void TearDown() override { CleanUp(); }
+
+  static void CleanUp() {
+    RemoveTree(kProductData);
+    RemoveTree(kToolRoot);
+    DeleteProductKeys();
+  }
+
+  // Runs the tool (or its copy) and checks what every run must give.
+  void RunExpectingSuccess(const std::string& exe) {
+    const ProcessResult run = RunProcess(Quoted(exe), kTimeLimitMs);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.boxes.empty()) << run.boxes.front().caption << ": " << run.boxes.front().text;
+  }
+
+  void InstallToolCopy() {
+    MakeFolders(kToolRoot + "\\bin");
+    ASSERT_TRUE(CopyFileA(tool_.c_str(), kToolCopy.c_str(), FALSE));
+  }
+
+  std::string tool_;
+};
+
+struct BadFile {
+  const char* name;
+  std::string bytes;
+};
+
+std::vector<BadFile> BadFiles() {
+  return {
+      {"random bytes", RandomBytes(1 << 20, 7, false)},
+      {"random bytes with NULs", RandomBytes(1 << 20, 8, true)},
+      {"NUL first", std::string("\0[UpdateState]\r\nPendingFlag=1\r\n", 31)},
+      {"NULs between sections", std::string("[A]\r\nk=v\r\n\0\0[UpdateState]\r\nPendingFlag=1\r\n", 40)},
+      {"100 MiB", LargeIni(100u << 20)},
+      {"one 64 MiB line", HugeLine(64u << 20)},
+      {"one 64 MiB header", HugeHeader(64u << 20)},
+  };
+}
+
+TEST_F(BadInputTest, UpdateStateFileOfAnyContentIsResetByTheRules) {
+  for (const BadFile& file : BadFiles()) {
+    SCOPED_TRACE(file.name);
+    MakeFolders(kUpdates);
+    WriteBytes(kStateFile, file.bytes);
+    RunExpectingSuccess(tool_);
+    EXPECT_TRUE(ReadBytes(kStateFile) == ExpectedReset(file.bytes));
+    EXPECT_EQ(FolderEntries(kUpdates), std::vector<std::string>{"BST_UpdateInfo.ini"});
+    RemoveTree(kUpdates);
+  }
+}
+
+TEST_F(BadInputTest, OverrideFileOfAnyContentIsOnlyRead) {
+  InstallToolCopy();
+  std::vector<BadFile> files = BadFiles();
+  files.push_back({"huge folder values", "[Common]\r\nPfDir=" + std::string(1 << 20, 'P') + "\r\nFFDir=" +
+                                            std::string(70000, '\\') + "\r\n[Data]\r\nPID=$FFFFFFFF\r\n"});
+  for (const BadFile& file : files) {
+    SCOPED_TRACE(file.name);
+    MakeFolders(kUpdates);
+    WriteBytes(kOverrideFile, file.bytes);
+    RunExpectingSuccess(kToolCopy);
+    EXPECT_EQ(ReadBytes(kStateFile), kResetState);
+    EXPECT_TRUE(ReadBytes(kOverrideFile) == file.bytes) << "the override file is never written";
+    EXPECT_EQ(FolderEntries(kToolRoot), (std::vector<std::string>{"DefaultPaths.ini", "bin"}));
+    RemoveTree(kUpdates);
+    DeleteProductKeys();
+  }
+}
+
+struct ValueName {
+  const char* subkey;
+  const char* value;
+};
+
+struct StoredValue {
+  DWORD type = 0;
+  std::string data;
+  bool operator==(const StoredValue&) const = default;
+};
+
+template <std::size_t N>
+std::vector<StoredValue> ReadValues(const ValueName (&names)[N]) {
+  std::vector<StoredValue> values;
+  for (const ValueName& name : names) {
+    StoredValue value;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(kProductKey) + "\\" + name.subkey).c_str(), 0, KEY_READ,
+                      &key) == ERROR_SUCCESS) {
+      DWORD size = 0;
+      RegQueryValueExA(key, name.value, nullptr, &value.type, nullptr, &size);
+      value.data.resize(size);
+      RegQueryValueExA(key, name.value, nullptr, &value.type, reinterpret_cast<BYTE*>(value.data.data()), &size);
+      value.data.resize(size);
+      RegCloseKey(key);
+    }
+    values.push_back(value);
+  }
+  return values;
+}
+
+// Every type the registry knows, in sizes from none to 1 MiB, under each value the
+// start-up reads. The registry phase gives up at the first value it cannot take.
+TEST_F(BadInputTest, RegistryValuesOfEveryTypeAndSize) {
+  const DWORD types[] = {REG_NONE,      REG_SZ,   REG_EXPAND_SZ,  REG_BINARY,
+                         REG_DWORD,     REG_DWORD_BIG_ENDIAN,      REG_LINK,
+                         REG_MULTI_SZ,  REG_RESOURCE_LIST,         REG_QWORD, 0x12345678};
+  const std::size_t sizes[] = {0, 1, 3, 4, 8, 259, 260, 261, 65535, 1 << 20};
+  const ValueName reads[] = {{"Data", "PID"},    {"UpdateInfo", "UpdateVersion"}, {"Paths", "PfDir"},  {"Paths", "PdDir"},
+               {"Paths", "FFDir"}, {"Paths", "VCDir"},              {"Paths", "AdDir"},  {"Paths", "DocDir"},
+               {"Paths", "FFDirEx"}, {"Paths", "VCDirEx"}};
+  std::mt19937 random(11);
+  int run = 0;
+  for (const DWORD type : types) {
+    for (std::size_t first = 0; first < 2; ++first) {
+      SCOPED_TRACE("type " + std::to_string(type) + ", run " + std::to_string(run));
+      // Each value gets its own size; text types get data without a terminating NUL and,
+      // where it fits, with one inside.
+      for (std::size_t i = 0; i < std::size(reads); ++i) {
+        const std::size_t size = sizes[(i + first * 5 + run) % std::size(sizes)];
+        std::string data(size, '\0');
+        for (char& c : data) c = static_cast<char>('A' + random() % 26);
+        if (size > 8) data[size / 2] = '\0';
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(kProductKey) + "\\" + reads[i].subkey).c_str(), 0,
+                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExA(key, reads[i].value, 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                                 static_cast<DWORD>(data.size())),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+      }
+      const std::vector<StoredValue> before = ReadValues(reads);
+      MakeFolders(kUpdates);
+      RunExpectingSuccess(tool_);
+      EXPECT_EQ(ReadBytes(kStateFile), kResetState);
+      // No override file, so start-up has nothing to copy: every value stays as stored.
+      EXPECT_TRUE(ReadValues(reads) == before);
+      RemoveTree(kUpdates);
+      DeleteProductKeys();
+      ++run;
+    }
+  }
+}
+
+TEST_F(BadInputTest, UpdatesFolderReplacedByAFile) {
+  MakeFolders(kProductData);
+  WriteBytes(kUpdates, "not a folder");
+  RunExpectingSuccess(tool_);
+  EXPECT_EQ(ReadBytes(kUpdates), "not a folder");
+  EXPECT_EQ(FolderEntries(kProductData), std::vector<std::string>{"Updates"});
+}
+
+}  // namespace
