@@ -59,13 +59,11 @@ class Prefix:
 
     def __enter__(self):
         subprocess.run(["bash", "-c", '. "$0/scripts/wine-prefix.sh" "$1"', REPO, self.prefix], check=True)
-        # One persistent wineserver keeps each start of the tool short. A server that is
-        # already there (a test run's, or one still lingering after creating the prefix)
-        # refuses; the lingering kind goes away within seconds, a persistent one is used.
-        self.own_server = False
-        for _ in range(10):
-            if subprocess.run(["wineserver", "-p"], env=self.env, stderr=subprocess.DEVNULL).returncode == 0:
-                self.own_server = True
+        # A wineserver that outlives each start of the tool keeps the starts short; it
+        # ends by itself 10 s after the last process. One that runs already makes it
+        # refuse: a test run's is used as it is, one lingering after wineboot soon ends.
+        for _ in range(4):
+            if subprocess.run(["wineserver", "-p10"], env=self.env, stderr=subprocess.DEVNULL).returncode == 0:
                 break
             time.sleep(1)
         tallowmere = os.path.dirname(self.folder)
@@ -80,8 +78,6 @@ class Prefix:
         for folder in reversed(self.made_folders):
             if os.path.isdir(folder):
                 os.rmdir(folder)
-        if self.own_server:
-            subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
 
     def start(self):
         return subprocess.Popen([os.path.join(REPO, "scripts", "wine-run"), self.prefix, self.tool],
