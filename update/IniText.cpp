@@ -1,5 +1,6 @@
 #include "update/IniText.h"
 
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 #include <unordered_map>
@@ -26,6 +27,12 @@ struct Section {
   std::uint32_t begin = 0;  // lines [begin, end) of IniDocument::Impl::lines
   std::uint32_t end = 0;
   std::vector<Line> appended;  // keys written after loading
+  // Loaded bytes [savedBegin, savedEnd) hold the section exactly as a save writes it
+  // (header, lines and one empty line, CR LF each), when `saved` is set; a write to one
+  // of its lines clears it.
+  std::uint32_t savedBegin = 0;
+  std::uint32_t savedEnd = 0;
+  bool saved = false;
 };
 
 // Open-addressing hash index from a folded name to a position; later inserts of an equal
@@ -114,6 +121,27 @@ private:
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
+// The first CR or LF in [p, limit), or limit. Eight bytes a step where the byte order
+// allows: lines are short, and this loop is most of the time a load takes.
+const char* FindLineEnd(const char* p, const char* limit) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    while (limit - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      const std::uint64_t lf = word ^ (kOnes * '\n');
+      const std::uint64_t cr = word ^ (kOnes * '\r');
+      // High bit set in each byte that is zero in lf or cr; exact up to the first one.
+      const std::uint64_t found = (((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighs;
+      if (found) return p + (std::countr_zero(found) >> 3);
+      p += 8;
+    }
+  }
+  while (p < limit && *p != '\r' && *p != '\n') ++p;
+  return p;
+}
+
 }  // namespace
 
 const CaseFold& CaseFold::Ascii() {
@@ -128,6 +156,7 @@ const CaseFold& CaseFold::Ascii() {
 struct IniDocument::Impl {
   const CaseFold* fold;
   std::string source;  // the loaded bytes
+  std::size_t textSize = 0;  // of `source`, up to its first NUL
   std::string extra;   // texts written since
   std::vector<Line> lines;
   std::vector<Section> sections;
@@ -226,14 +255,22 @@ struct IniDocument::Impl {
     const char* const text = source.data();
     const void* nul = std::memchr(text, '\0', source.size());
     const std::size_t size = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : source.size();
+    textSize = size;
     auto refOf = [text](const char* begin, const char* end) {
       return Ref{static_cast<std::uint32_t>(begin - text), static_cast<std::uint32_t>(end - begin)};
     };
     const char* p = text;
     const char* const limit = text + size;
+    bool blankSeen = false;  // the current section's one empty line, last in its saved form
+    auto closeSection = [&](const char* at) {
+      if (sections.empty()) return;
+      Section& last = sections.back();
+      last.saved = last.saved && blankSeen;
+      last.savedEnd = static_cast<std::uint32_t>(at - text);
+    };
     while (p < limit) {
-      const char* lineEnd = p;
-      while (lineEnd < limit && *lineEnd != '\r' && *lineEnd != '\n') ++lineEnd;
+      const char* const lineStart = p;
+      const char* lineEnd = FindLineEnd(p, limit);
       const char* next = lineEnd;
       if (next < limit && *next == '\r') {
         ++next;
@@ -245,19 +282,34 @@ struct IniDocument::Impl {
       const char* begin = p;
       const char* end = lineEnd;
       p = next;
+      const bool crlf = next == lineEnd + 2 && lineEnd[0] == '\r';
       while (begin < end && IsBlank(*begin)) ++begin;
       while (end > begin && IsBlank(end[-1])) --end;
-      if (begin == end || *begin == ';') continue;
+      // In its saved form: nothing trimmed, CR LF at the end, not after the empty line.
+      bool savedForm = crlf && begin == lineStart && end == lineEnd && !blankSeen;
+      if (begin == end || *begin == ';') {
+        if (!sections.empty()) {
+          if (begin == end && savedForm && lineStart == lineEnd)
+            blankSeen = true;
+          else
+            sections.back().saved = false;
+        }
+        continue;
+      }
 
       if (*begin == '[' && end[-1] == ']' && end - begin >= 2) {
         const char* nameBegin = begin + 1;
         const char* nameEnd = end - 1;
         while (nameBegin < nameEnd && IsBlank(*nameBegin)) ++nameBegin;
         while (nameEnd > nameBegin && IsBlank(nameEnd[-1])) --nameEnd;
+        closeSection(lineStart);
         Section section;
         section.name = refOf(nameBegin, nameEnd);
         section.begin = section.end = static_cast<std::uint32_t>(lines.size());
+        section.savedBegin = static_cast<std::uint32_t>(lineStart - text);
+        section.saved = crlf && begin == lineStart && end == lineEnd && nameBegin == begin + 1 && nameEnd == end - 1;
         sections.push_back(std::move(section));
+        blankSeen = false;
         continue;
       }
       if (sections.empty()) continue;
@@ -271,13 +323,118 @@ struct IniDocument::Impl {
         while (valueBegin < end && IsBlank(*valueBegin)) ++valueBegin;
         line.key = refOf(begin, keyEnd);
         line.value = refOf(valueBegin, end);
+        savedForm = savedForm && keyEnd == equals && valueBegin == equals + 1;
       } else {
         line.key.length = kNoKey;
         line.value = refOf(begin, end);
       }
       lines.push_back(line);
       sections.back().end = static_cast<std::uint32_t>(lines.size());
+      if (!savedForm) sections.back().saved = false;
     }
+    closeSection(p);
+  }
+
+  // Writes the saved form in pieces. Lines that the loaded bytes already hold in their
+  // saved form, one after another (as in a file this store saved), are written straight
+  // from those bytes; the rest is put together in a buffer. Both give the same text.
+  void SaveTo(void (*write)(void*, const char*, std::size_t), void* context) const {
+    constexpr std::size_t kChunk = 256 * 1024;
+    // Shorter runs are copied into the buffer rather than written alone, so that a file
+    // whose lines alternate between kept and rewritten costs no write per line.
+    constexpr std::size_t kMinSpan = 16 * 1024;
+    const std::unique_ptr<char[]> buffer(new char[kChunk]);
+    std::size_t used = 0;
+    const char* const text = source.data();
+    const char* spanBegin = nullptr;  // loaded bytes due after the buffer's
+    const char* spanEnd = nullptr;
+
+    auto put = [&](const char* data, std::size_t size) {
+      if (size > kChunk - used) {
+        if (used > 0) write(context, buffer.get(), used);
+        used = 0;
+        if (size >= kChunk) {
+          write(context, data, size);
+          return;
+        }
+      }
+      std::memcpy(buffer.get() + used, data, size);
+      used += size;
+    };
+    auto endSpan = [&] {
+      const std::size_t size = static_cast<std::size_t>(spanEnd - spanBegin);
+      if (size >= kMinSpan) {
+        if (used > 0) write(context, buffer.get(), used);
+        used = 0;
+        write(context, spanBegin, size);
+      } else {
+        put(spanBegin, size);
+      }
+      spanBegin = spanEnd = nullptr;
+    };
+    auto kept = [&](std::size_t begin, std::size_t end) {
+      if (spanBegin && text + begin != spanEnd) endSpan();
+      if (!spanBegin) spanBegin = text + begin;
+      spanEnd = text + end;
+    };
+    auto loaded = [](Ref ref) { return !(ref.offset & kExtraBit); };
+    // Whether the loaded bytes at `end` are CR LF, the end of a line in its saved form.
+    auto crlfAt = [&](std::size_t end) { return end + 2 <= textSize && text[end] == '\r' && text[end + 1] == '\n'; };
+    auto rebuilt = [&](std::string_view a, std::string_view b, std::string_view c) {
+      if (spanBegin) endSpan();
+      if (a.size() + b.size() + c.size() + 2 > kChunk - used) {
+        put(a.data(), a.size());
+        put(b.data(), b.size());
+        put(c.data(), c.size());
+        put("\r\n", 2);
+        return;
+      }
+      char* out = buffer.get() + used;
+      std::memcpy(out, a.data(), a.size());
+      out += a.size();
+      std::memcpy(out, b.data(), b.size());
+      out += b.size();
+      std::memcpy(out, c.data(), c.size());
+      out += c.size();
+      out[0] = '\r';
+      out[1] = '\n';
+      used = static_cast<std::size_t>(out + 2 - buffer.get());
+    };
+    auto saveLine = [&](const Line& line) {
+      const std::size_t valueEnd = std::size_t{line.value.offset} + line.value.length;
+      if (line.key.length == kNoKey) {
+        if (loaded(line.value) && crlfAt(valueEnd)) return kept(line.value.offset, valueEnd + 2);
+        return rebuilt({}, {}, Text(line.value));
+      }
+      // "key=value" CR LF, nothing around the '='.
+      const std::size_t keyEnd = std::size_t{line.key.offset} + line.key.length;
+      if (loaded(line.key) && loaded(line.value) && line.value.offset == keyEnd + 1 && text[keyEnd] == '=' &&
+          crlfAt(valueEnd))
+        return kept(line.key.offset, valueEnd + 2);
+      rebuilt(Text(line.key), "=", Text(line.value));
+    };
+
+    for (const Section& section : sections) {
+      if (section.saved && section.appended.empty()) {
+        kept(section.savedBegin, section.savedEnd);
+        continue;
+      }
+      const std::size_t nameEnd = std::size_t{section.name.offset} + section.name.length;
+      if (loaded(section.name) && section.name.offset > 0 && text[section.name.offset - 1] == '[' &&
+          nameEnd < textSize && text[nameEnd] == ']' && crlfAt(nameEnd + 1))
+        kept(section.name.offset - 1, nameEnd + 3);
+      else
+        rebuilt("[", Text(section.name), "]");
+      for (std::uint32_t i = section.begin; i < section.end; ++i) saveLine(lines[i]);
+      for (const Line& line : section.appended) saveLine(line);
+      const std::size_t at = spanEnd ? static_cast<std::size_t>(spanEnd - text) : 0;
+      if (spanEnd && section.appended.empty() && crlfAt(at))
+        kept(at, at + 2);
+      else
+        rebuilt({}, {}, {});
+    }
+    if (spanBegin) endSpan();
+    if (used > 0) write(context, buffer.get(), used);
   }
 
   // Calls emit(a, b, c) for each saved line, which is a, b, c and then CR LF.
@@ -350,6 +507,7 @@ void IniDocument::WriteString(std::string_view sectionName, std::string_view key
   const Line fresh{d.Store(key), d.Store(value)};
   if (const auto position = d.FindKey(*sectionNumber, key)) {
     d.LineAt(section, *position) = fresh;
+    section.saved = false;
     return;
   }
   section.appended.push_back(fresh);
@@ -365,46 +523,7 @@ void IniDocument::WriteInteger(std::string_view section, std::string_view key, s
 }
 
 void IniDocument::SaveChunks(void (*write)(void*, const char*, std::size_t), void* context) const {
-  constexpr std::size_t kChunk = 256 * 1024;
-  const std::unique_ptr<char[]> buffer(new char[kChunk]);
-  std::size_t used = 0;
-  auto flush = [&] {
-    if (used > 0) write(context, buffer.get(), used);
-    used = 0;
-  };
-  auto put = [&](std::string_view piece) {
-    if (piece.size() > kChunk - used) {
-      flush();
-      if (piece.size() >= kChunk) {
-        write(context, piece.data(), piece.size());
-        return;
-      }
-    }
-    std::memcpy(buffer.get() + used, piece.data(), piece.size());
-    used += piece.size();
-  };
-  // Lines are copied whole into the buffer while they fit: a save is mostly short lines,
-  // and this is what makes it run at the speed of a copy.
-  impl_->ForEachLine([&](std::string_view a, std::string_view b, std::string_view c) {
-    if (a.size() + b.size() + c.size() + 2 > kChunk - used) {
-      put(a);
-      put(b);
-      put(c);
-      put("\r\n");
-      return;
-    }
-    char* out = buffer.get() + used;
-    std::memcpy(out, a.data(), a.size());
-    out += a.size();
-    std::memcpy(out, b.data(), b.size());
-    out += b.size();
-    std::memcpy(out, c.data(), c.size());
-    out += c.size();
-    out[0] = '\r';
-    out[1] = '\n';
-    used = static_cast<std::size_t>(out + 2 - buffer.get());
-  });
-  flush();
+  impl_->SaveTo(write, context);
 }
 
 std::size_t IniDocument::SavedSize() const {

@@ -128,3 +128,53 @@ TEST(IniText, ManyKeysInOneSectionStayAddressable) {
   EXPECT_EQ(doc.ReadInteger("big", "extra4999", -1), 4999);
   EXPECT_EQ(doc.ReadInteger("big", "key19999", -1), 19999);
 }
+
+// Save() writes runs of unchanged lines straight from the loaded bytes and builds the
+// rest; whatever the mix, the pieces must add up to the saved text.
+TEST(IniText, SavedInPiecesAsInOne) {
+  std::string big = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=x.exe\r\n\r\n";
+  for (int i = 0; i < 40000; ++i) {
+    big += "[S" + std::to_string(i) + "]\r\n";
+    big += i % 7 == 0 ? "k = spaced\r\n" : "k=v" + std::to_string(i) + "\r\n";
+    big += i % 11 == 0 ? "plain line\n" : "plain line\r\n";
+    if (i % 13 == 0) big += "; comment\r\n";
+    if (i % 5 != 0) big += "\r\n";
+  }
+  const std::string longLine = "[L]\r\nv=" + std::string(600 * 1024, 'x') + "\r\n\r\n[M]\r\nk=v\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::string input;
+    bool reset;
+  } const cases[] = {
+      {"saved form, unchanged", "[A]\r\nk=v\r\n\r\n[B]\r\nx=y\r\n\r\n", false},
+      {"saved form, reset", "[A]\r\nk=v\r\n\r\n[UpdateState]\r\nPendingFlag=1\r\nPendingFN=a\r\nz=1\r\n\r\n", true},
+      {"no blank line between sections", "[A]\r\nk=v\r\n[B]\r\nx=y\r\n", true},
+      {"last line without its end", "[A]\r\nk=v", true},
+      {"CR CR LF", "[A]\r\nk=v\r\r\nx=y\r\n", false},
+      {"NUL right after CR", std::string("[A]\r\nk=v\r\0\n", 11), false},
+      {"blanks at the start", "[A]\r\n k=v\r\n x=y\r\n\r\n", false},
+      {"empty line inside a section", "[A]\r\nk=v\r\n\r\nx=y\r\n\r\n[B]\r\n\r\n", false},
+      {"two empty lines", "[A]\r\nk=v\r\n\r\n\r\n[B]\r\n\r\n", false},
+      {"mixed, many chunks", big, false},
+      {"mixed, many chunks, reset", big, true},
+      {"line longer than a chunk", longLine, true},
+  };
+  for (const Case& c : cases) {
+    IniDocument doc;
+    doc.Load(c.input);
+    if (c.reset) {
+      doc.WriteInteger("UpdateState", "PendingFlag", 0);
+      doc.WriteString("UpdateState", "PendingFN", "");
+    }
+    std::string pieces;
+    doc.Save([&pieces](const char* data, std::size_t size) { pieces.append(data, size); });
+    EXPECT_EQ(pieces, doc.SaveToString()) << c.name;
+  }
+  IniDocument doc;
+  doc.Load(big);
+  doc.WriteString("S10", "k", "changed");
+  std::string pieces;
+  doc.Save([&pieces](const char* data, std::size_t size) { pieces.append(data, size); });
+  EXPECT_NE(pieces.find("[S10]\r\nk=changed\r\nplain line\r\n"), std::string::npos);
+  EXPECT_EQ(pieces, doc.SaveToString());
+}
