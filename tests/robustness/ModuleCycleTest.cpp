@@ -1,0 +1,155 @@
+// Many start-up and shutdown cycles of the tool's modules in one process, each with a
+// save that succeeds or fails at one of its steps: no kernel handle, GDI object or
+// heap memory may be left behind.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <winternl.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/ToolModules.h"
+#include "runtime/Exceptions.h"
+#include "tests/support/TestFiles.h"
+#include "update/MemIniFile.h"
+#include "update/SafeSave.h"
+
+namespace {
+
+// Wine answers GetProcessHandleCount and GetGuiResources with 0, so the counts come from
+// where Wine keeps them too: the system's handle list, and the process's GDI handle table.
+DWORD KernelHandles() {
+  DWORD count = 0;
+  if (GetProcessHandleCount(GetCurrentProcess(), &count) && count > 0) return count;
+  using Query = NTSTATUS(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
+  const auto query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+  struct Entry {  // SYSTEM_HANDLE_TABLE_ENTRY_INFO
+    USHORT processId, creatorBackTraceIndex;
+    UCHAR objectType, attributes;
+    USHORT handle;
+    PVOID object;
+    ACCESS_MASK grantedAccess;
+  };
+  std::vector<char> buffer(1 << 20);
+  ULONG needed = 0;
+  while (query(16 /* SystemHandleInformation */, buffer.data(), static_cast<ULONG>(buffer.size()), &needed) != 0)
+    buffer.resize(buffer.size() * 2);
+  const ULONG entries = *reinterpret_cast<ULONG*>(buffer.data());
+  const auto* entry = reinterpret_cast<const Entry*>(buffer.data() + sizeof(void*));
+  for (ULONG i = 0; i < entries; ++i)
+    if (entry[i].processId == static_cast<USHORT>(GetCurrentProcessId())) ++count;
+  return count;
+}
+
+DWORD GdiObjects() {
+  if (const DWORD count = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)) return count;
+  struct Entry {  // GDI_HANDLE_ENTRY of the PEB's GdiSharedHandleTable
+    std::uint64_t object;
+    std::uint32_t owner;
+    std::uint16_t unique;
+    std::uint8_t type, flags;
+    std::uint64_t user;
+  };
+  static_assert(sizeof(void*) == 8, "the table layout below is the 64-bit one");
+  using Query = NTSTATUS(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+  const auto query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
+  PROCESS_BASIC_INFORMATION basic{};
+  if (query(GetCurrentProcess(), ProcessBasicInformation, &basic, sizeof basic, nullptr) != 0) return 0;
+  const auto* peb = reinterpret_cast<const std::uint8_t*>(basic.PebBaseAddress);
+  const auto* table = *reinterpret_cast<const Entry* const*>(peb + 0xF8);
+  DWORD count = 0;
+  for (int i = 0; table && i < 0x4000; ++i) count += table[i].type != 0;  // Wine's table is per process
+  return count;
+}
+
+// Bytes in use in the process's heaps (the C and C++ allocators draw from them).
+SIZE_T HeapBytes() {
+  std::vector<HANDLE> heaps(GetProcessHeaps(0, nullptr) + 16);
+  heaps.resize(GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data()));
+  SIZE_T used = 0;
+  for (HANDLE heap : heaps) {
+    PROCESS_HEAP_ENTRY entry{};
+    HeapLock(heap);
+    while (HeapWalk(heap, &entry))
+      if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) used += entry.cbData;
+    HeapUnlock(heap);
+  }
+  return used;
+}
+
+struct Usage {
+  DWORD handles, gdi;
+  SIZE_T heapBytes;
+};
+Usage Measure() { return {KernelHandles(), GdiObjects(), HeapBytes()}; }
+
+std::string g_stateFile;
+int g_cycle = 0;
+using Step = SafeFileWriter::Step;
+bool FailEveryFifthStep(Step step) { return g_cycle % 5 == static_cast<int>(step) + 1; }
+
+// The main procedure of a cycle: a reset of the scratch state file, failing at one step
+// of the save in four cycles of five. Errors stay here: an error box would wait.
+void SaveOnce() {
+  try {
+    TMemIniFile store(g_stateFile);
+    store.WriteInteger("UpdateState", "PendingFlag", g_cycle);
+    store.WriteString("UpdateState", "PendingFN", "");
+    store.UpdateFile();
+  } catch (const Exception&) {
+  }
+}
+
+TEST(ModuleCycles, LeaveNoHandlesGdiObjectsOrMemoryBehind) {
+  // Start-up writes the product key: keep it away from the user's registry.
+  const std::string scratch = "Software\\ResetPendingUpdateTests\\cycles-" + std::to_string(GetCurrentProcessId());
+  HKEY scratchKey = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, scratch.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &scratchKey, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegOverridePredefKey(HKEY_CURRENT_USER, scratchKey), ERROR_SUCCESS);
+
+  char temp[MAX_PATH];
+  ASSERT_NE(GetTempPathA(MAX_PATH, temp), 0u);
+  const std::string folder = std::string(temp) + "module-cycles-" + std::to_string(GetCurrentProcessId());
+  MakeFolders(folder);
+  g_stateFile = folder + "\\BST_UpdateInfo.ini";
+  SafeFileWriter::SetFaultHookForTesting(FailEveryFifthStep);
+
+  auto cycles = [](int count) {
+    for (int i = 0; i < count; ++i, ++g_cycle) ASSERT_EQ(RunModules(ToolModules(), SaveOnce), 0);
+  };
+  cycles(20);  // first-time work: lazily loaded DLLs, caches, the paths resolved once
+  const Usage before = Measure();
+  constexpr int kCycles = 500;
+  cycles(kCycles);
+  const Usage after = Measure();
+
+  SafeFileWriter::SetFaultHookForTesting(nullptr);
+  RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+  RegCloseKey(scratchKey);
+  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\ResetPendingUpdateTests");
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"BST_UpdateInfo.ini"});
+  RemoveTree(folder);
+
+  EXPECT_GT(before.handles, 0u) << "the handle count is readable";
+  EXPECT_GT(before.gdi, 0u) << "the GDI object count is readable";
+  EXPECT_EQ(after.handles, before.handles);
+  EXPECT_EQ(after.gdi, before.gdi);
+  EXPECT_GT(before.heapBytes, 0u) << "the heap is readable";
+  // Exact: what every cycle allocates it frees (a cache that grew once would show as a
+  // difference too, and was filled in the warm-up).
+  EXPECT_EQ(after.heapBytes, before.heapBytes);
+  RecordProperty("cycles", kCycles);
+  RecordProperty("handles", std::to_string(before.handles) + " -> " + std::to_string(after.handles));
+  RecordProperty("gdi_objects", std::to_string(before.gdi) + " -> " + std::to_string(after.gdi));
+  RecordProperty("heap_bytes", std::to_string(before.heapBytes) + " -> " + std::to_string(after.heapBytes));
+  std::printf("%d cycles: handles %lu -> %lu, GDI objects %lu -> %lu, heap bytes %zu -> %zu\n", kCycles,
+              before.handles, after.handles, before.gdi, after.gdi, before.heapBytes, after.heapBytes);
+}
+
+}  // namespace
