@@ -1,5 +1,6 @@
 #include "update/IniText.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
@@ -26,7 +27,16 @@ struct Section {
   Ref name;
   std::uint32_t begin = 0;  // lines [begin, end) of IniDocument::Impl::lines
   std::uint32_t end = 0;
-  std::vector<Line> appended;  // keys written after loading
+  // Keys written after loading; few sections have any, so the list is held apart.
+  std::unique_ptr<std::vector<Line>> appendedLines;
+  const std::vector<Line>& appended() const {
+    static const std::vector<Line> none;
+    return appendedLines ? *appendedLines : none;
+  }
+  std::vector<Line>& appendedForWrite() {
+    if (!appendedLines) appendedLines = std::make_unique<std::vector<Line>>();
+    return *appendedLines;
+  }
   // Loaded bytes [savedBegin, savedEnd) hold the section exactly as a save writes it
   // (header, lines and one empty line, CR LF each), when `saved` is set; a write to one
   // of its lines clears it.
@@ -192,10 +202,10 @@ struct IniDocument::Impl {
   std::string_view SectionName(std::uint32_t i) const { return Text(sections[i].name); }
 
   const Line& LineAt(const Section& section, std::uint32_t position) const {
-    return (position & kExtraBit) ? section.appended[position & ~kExtraBit] : lines[position];
+    return (position & kExtraBit) ? section.appended()[position & ~kExtraBit] : lines[position];
   }
   Line& LineAt(Section& section, std::uint32_t position) {
-    return (position & kExtraBit) ? section.appended[position & ~kExtraBit] : lines[position];
+    return (position & kExtraBit) ? section.appendedForWrite()[position & ~kExtraBit] : lines[position];
   }
 
   std::optional<std::uint32_t> FindSection(std::string_view name) const {
@@ -218,11 +228,11 @@ struct IniDocument::Impl {
       const Section& section = sections[sectionNumber];
       auto keyOf = [this, &section](std::uint32_t position) { return Text(LineAt(section, position).key); };
       NameIndex& index = it->second;
-      index.Reset(section.end - section.begin + section.appended.size());
+      index.Reset(section.end - section.begin + section.appended().size());
       for (std::uint32_t i = section.begin; i < section.end; ++i)
         if (lines[i].key.length != kNoKey) index.Insert(Text(lines[i].key), i, *fold, keyOf);
-      for (std::uint32_t i = 0; i < section.appended.size(); ++i)
-        index.Insert(Text(section.appended[i].key), kExtraBit | i, *fold, keyOf);
+      for (std::uint32_t i = 0; i < section.appended().size(); ++i)
+        index.Insert(Text(section.appended()[i].key), kExtraBit | i, *fold, keyOf);
     }
     return it->second;
   }
@@ -230,12 +240,12 @@ struct IniDocument::Impl {
   // The position of the last line of `key` in the section, as a key index holds it.
   std::optional<std::uint32_t> FindKey(std::uint32_t sectionNumber, std::string_view key) const {
     const Section& section = sections[sectionNumber];
-    if (!keyIndices.count(sectionNumber) && Scan(section.end - section.begin + section.appended.size())) {
+    if (!keyIndices.count(sectionNumber) && Scan(section.end - section.begin + section.appended().size())) {
       auto matches = [&](const Line& line) {
         return line.key.length == key.size() && NameIndex::Equal(Text(line.key), key, *fold);
       };
-      for (std::uint32_t i = static_cast<std::uint32_t>(section.appended.size()); i-- > 0;)
-        if (matches(section.appended[i])) return kExtraBit | i;
+      for (std::uint32_t i = static_cast<std::uint32_t>(section.appended().size()); i-- > 0;)
+        if (matches(section.appended()[i])) return kExtraBit | i;
       for (std::uint32_t i = section.end; i-- > section.begin;)
         if (matches(lines[i])) return i;
       return std::nullopt;
@@ -261,6 +271,9 @@ struct IniDocument::Impl {
     };
     const char* p = text;
     const char* const limit = text + size;
+    // Room for every line at once (a line per LF; text with CR alone grows as it goes):
+    // growing holds the old and the new array at once, the peak of a large load.
+    lines.reserve(static_cast<std::size_t>(std::count(text, limit, '\n')) + 1);
     bool blankSeen = false;  // the current section's one empty line, last in its saved form
     auto closeSection = [&](const char* at) {
       if (sections.empty()) return;
@@ -415,7 +428,7 @@ struct IniDocument::Impl {
     };
 
     for (const Section& section : sections) {
-      if (section.saved && section.appended.empty()) {
+      if (section.saved && section.appended().empty()) {
         kept(section.savedBegin, section.savedEnd);
         continue;
       }
@@ -426,9 +439,9 @@ struct IniDocument::Impl {
       else
         rebuilt("[", Text(section.name), "]");
       for (std::uint32_t i = section.begin; i < section.end; ++i) saveLine(lines[i]);
-      for (const Line& line : section.appended) saveLine(line);
+      for (const Line& line : section.appended()) saveLine(line);
       const std::size_t at = spanEnd ? static_cast<std::size_t>(spanEnd - text) : 0;
-      if (spanEnd && section.appended.empty() && crlfAt(at))
+      if (spanEnd && section.appended().empty() && crlfAt(at))
         kept(at, at + 2);
       else
         rebuilt({}, {}, {});
@@ -449,7 +462,7 @@ struct IniDocument::Impl {
           emit({}, {}, Text(line.value));
       };
       for (std::uint32_t i = section.begin; i < section.end; ++i) emitLine(lines[i]);
-      for (const Line& line : section.appended) emitLine(line);
+      for (const Line& line : section.appended()) emitLine(line);
       emit({}, {}, {});
     }
   }
@@ -510,11 +523,11 @@ void IniDocument::WriteString(std::string_view sectionName, std::string_view key
     section.saved = false;
     return;
   }
-  section.appended.push_back(fresh);
+  section.appendedForWrite().push_back(fresh);
   const auto keys = d.keyIndices.find(*sectionNumber);
   if (keys == d.keyIndices.end()) return;
   auto keyOf = [&d, &section](std::uint32_t position) { return d.Text(d.LineAt(section, position).key); };
-  const std::uint32_t position = kExtraBit | static_cast<std::uint32_t>(section.appended.size() - 1);
+  const std::uint32_t position = kExtraBit | static_cast<std::uint32_t>(section.appended().size() - 1);
   keys->second.Insert(key, position, *d.fold, keyOf);
 }
 
