@@ -371,7 +371,7 @@ struct IniDocument::Impl {
           return;
         }
       }
-      std::memcpy(buffer.get() + used, data, size);
+      if (size > 0) std::memcpy(buffer.get() + used, data, size);
       used += size;
     };
     auto endSpan = [&] {
@@ -403,11 +403,12 @@ struct IniDocument::Impl {
         return;
       }
       char* out = buffer.get() + used;
-      std::memcpy(out, a.data(), a.size());
+      // An empty view's data() may be null, which memcpy must not be given even for 0 bytes.
+      if (!a.empty()) std::memcpy(out, a.data(), a.size());
       out += a.size();
-      std::memcpy(out, b.data(), b.size());
+      if (!b.empty()) std::memcpy(out, b.data(), b.size());
       out += b.size();
-      std::memcpy(out, c.data(), c.size());
+      if (!c.empty()) std::memcpy(out, c.data(), c.size());
       out += c.size();
       out[0] = '\r';
       out[1] = '\n';
