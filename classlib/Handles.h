@@ -4,6 +4,7 @@
 // alias line.
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <utility>
 
@@ -56,3 +57,31 @@ struct RegKeyTraits {
   static void Close(Type key) { RegCloseKey(key); }
 };
 using RegKey = UniqueHandle<RegKeyTraits>;
+
+// GDI objects (bitmaps, brushes, pens, fonts). DeleteObject fails on an object that is
+// still selected into a DC: put the DC's own object back first.
+template <class Object>
+struct GdiObjectTraits {
+  using Type = Object;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type object) { DeleteObject(object); }
+};
+using BitmapHandle = UniqueHandle<GdiObjectTraits<HBITMAP>>;
+using BrushHandle = UniqueHandle<GdiObjectTraits<HBRUSH>>;
+using PenHandle = UniqueHandle<GdiObjectTraits<HPEN>>;
+using FontHandle = UniqueHandle<GdiObjectTraits<HFONT>>;
+
+// A DC from CreateCompatibleDC; a DC from GetDC is released with ReleaseDC instead.
+struct MemoryDCTraits {
+  using Type = HDC;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type dc) { DeleteDC(dc); }
+};
+using MemoryDC = UniqueHandle<MemoryDCTraits>;
+
+struct ImageListTraits {
+  using Type = HIMAGELIST;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type list) { ImageList_Destroy(list); }
+};
+using ImageListHandle = UniqueHandle<ImageListTraits>;

@@ -38,6 +38,8 @@ RUNTIME_DECLARE_ERROR(EInvalidOperation, Exception)
 RUNTIME_DECLARE_ERROR(ERegistryException, Exception)
 RUNTIME_DECLARE_ERROR(EOutOfMemory, Exception)
 RUNTIME_DECLARE_ERROR(EAccessViolation, Exception)
+RUNTIME_DECLARE_ERROR(EOutOfResources, EOutOfMemory)
+RUNTIME_DECLARE_ERROR(EListError, Exception)
 
 #undef RUNTIME_DECLARE_ERROR
 

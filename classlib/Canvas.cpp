@@ -1,0 +1,106 @@
+#include "classlib/Canvas.h"
+
+#include <utility>
+
+#include "classlib/Bitmap.h"
+#include "classlib/GdiObjects.h"
+
+namespace {
+
+// Selects made into dc in place of current, which is deleted once deselected.
+template <class Owner>
+void Replace(HDC dc, HGDIOBJ& original, Owner& current, Owner made) {
+  HGDIOBJ previous = SelectObject(dc, made.get());
+  if (!original) original = previous;
+  current = std::move(made);
+}
+
+}  // namespace
+
+void TBrush::SetColor(TColor color) {
+  if (color == color_) return;
+  color_ = color;
+  changed_ = true;
+}
+
+void TPen::SetColor(TColor color) {
+  if (color == color_) return;
+  color_ = color;
+  changed_ = true;
+}
+
+TFont::TFont() {
+  if (!GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof logFont_, &logFont_))
+    logFont_ = LOGFONTA{};
+}
+
+void TFont::SetColor(TColor color) {
+  if (color == color_) return;
+  color_ = color;
+  colorChanged_ = true;
+}
+
+TCanvas::TCanvas(HDC dc) : dc_(dc) {}
+
+TCanvas::~TCanvas() {
+  // The DC's own objects go back first: DeleteObject refuses selected objects.
+  if (originalBrush_) SelectObject(dc_, originalBrush_);
+  if (originalPen_) SelectObject(dc_, originalPen_);
+  if (originalFont_) SelectObject(dc_, originalFont_);
+}
+
+void TCanvas::RequireBrush() {
+  if (!brush_.changed_) return;
+  const COLORREF rgb = ColorToRGB(brush_.color_);
+  Replace(dc_, originalBrush_, brushObject_, NewSolidBrush(rgb));
+  SetBkColor(dc_, rgb);
+  SetBkMode(dc_, OPAQUE);
+  brush_.changed_ = false;
+}
+
+void TCanvas::RequirePen() {
+  if (!pen_.changed_) return;
+  Replace(dc_, originalPen_, penObject_, NewSolidPen(ColorToRGB(pen_.color_)));
+  pen_.changed_ = false;
+}
+
+void TCanvas::RequireFont() {
+  if (font_.objectChanged_) {
+    Replace(dc_, originalFont_, fontObject_, NewFont(font_.logFont_));
+    font_.objectChanged_ = false;
+  }
+  if (font_.colorChanged_) {
+    SetTextColor(dc_, ColorToRGB(font_.color_));
+    font_.colorChanged_ = false;
+  }
+}
+
+void TCanvas::FillRect(const RECT& rect) {
+  RequireBrush();
+  ::FillRect(dc_, &rect, brushObject_.get());
+}
+
+void TCanvas::FrameRect(const RECT& rect) {
+  RequireBrush();
+  ::FrameRect(dc_, &rect, brushObject_.get());
+}
+
+void TCanvas::MoveTo(int x, int y) { MoveToEx(dc_, x, y, nullptr); }
+
+void TCanvas::LineTo(int x, int y) {
+  RequirePen();
+  ::LineTo(dc_, x, y);
+}
+
+void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
+  RequireBrush();
+  RequireFont();
+  bitmap.Draw(dc_, x, y);
+}
+
+int TCanvas::TextWidth(const std::string& text) {
+  RequireFont();
+  SIZE size = {};
+  GetTextExtentPoint32A(dc_, text.data(), static_cast<int>(text.size()), &size);
+  return size.cx;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// TColor: a colour reference 0x00BBGGRR, or 0x80000000 plus a COLOR_ index for a system
+// colour that is looked up when drawn (the VCL's clBtnFace and friends).
+
+#include <windows.h>
+
+#include <cstdint>
+
+using TColor = std::uint32_t;
+
+inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clWhite = 0xFFFFFF;
+inline constexpr TColor clRed = 0x0000FF;
+
+inline constexpr TColor SystemColor(int index) {
+  return 0x80000000u | static_cast<TColor>(index);
+}
+inline constexpr TColor clBtnFace = SystemColor(COLOR_BTNFACE);
+inline constexpr TColor clBtnText = SystemColor(COLOR_BTNTEXT);
+inline constexpr TColor clBtnShadow = SystemColor(COLOR_BTNSHADOW);
+inline constexpr TColor clBtnHighlight = SystemColor(COLOR_BTNHIGHLIGHT);
+inline constexpr TColor clHighlight = SystemColor(COLOR_HIGHLIGHT);
+inline constexpr TColor clWindowText = SystemColor(COLOR_WINDOWTEXT);
+
+inline COLORREF ColorToRGB(TColor color) {
+  return (color & 0x80000000u) ? GetSysColor(static_cast<int>(color & 0xFF)) : color;
+}

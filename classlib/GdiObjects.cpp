@@ -1,0 +1,64 @@
+#include "classlib/GdiObjects.h"
+
+#include <string>
+
+#include "runtime/Exceptions.h"
+
+namespace {
+
+GdiCreationHook g_hook = nullptr;
+
+template <class Owner>
+Owner Checked(typename Owner::Type object) {
+  if (!object) Raise<EOutOfResources>("Out of system resources");
+  if (g_hook) g_hook(object);
+  return Owner(object);
+}
+
+}  // namespace
+
+void SetGdiCreationHook(GdiCreationHook hook) { g_hook = hook; }
+
+BrushHandle NewSolidBrush(COLORREF color) {
+  return Checked<BrushHandle>(CreateSolidBrush(color));
+}
+
+PenHandle NewSolidPen(COLORREF color) {
+  return Checked<PenHandle>(CreatePen(PS_SOLID, 1, color));
+}
+
+FontHandle NewFont(const LOGFONTA& font) {
+  return Checked<FontHandle>(CreateFontIndirectA(&font));
+}
+
+BitmapHandle NewDibSection32(int width, int height, void** bits) {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* pixels = nullptr;
+  BitmapHandle bitmap =
+      Checked<BitmapHandle>(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0));
+  if (bits) *bits = pixels;
+  return bitmap;
+}
+
+BitmapHandle NewMonoBitmap(int width, int height) {
+  // CreateBitmap leaves the bits undefined without initial data.
+  const int stride = ((width + 15) / 16) * 2;
+  std::string zeros(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height), '\0');
+  return Checked<BitmapHandle>(CreateBitmap(width, height, 1, 1, zeros.data()));
+}
+
+MemoryDC NewMemoryDC(HDC compatibleWith) {
+  return Checked<MemoryDC>(CreateCompatibleDC(compatibleWith));
+}
+
+BitmapHandle LoadSystemBitmap(int id) {
+  HBITMAP bitmap = LoadBitmapA(nullptr, MAKEINTRESOURCEA(id));
+  if (!bitmap) return BitmapHandle();
+  return Checked<BitmapHandle>(bitmap);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Makers for every GDI object and memory DC the class library creates, each handed out in
+// its owner, and the guard that selects an object into a DC for a scope.
+// The makers raise EOutOfResources when GDI refuses.
+
+#include "classlib/Handles.h"
+
+BrushHandle NewSolidBrush(COLORREF color);
+PenHandle NewSolidPen(COLORREF color);  // one pixel wide
+FontHandle NewFont(const LOGFONTA& font);
+// A top-down 32-bit DIB section, all pixels zero; bits, if given, receives its pixels.
+BitmapHandle NewDibSection32(int width, int height, void** bits = nullptr);
+// A monochrome bitmap, all bits zero.
+BitmapHandle NewMonoBitmap(int width, int height);
+MemoryDC NewMemoryDC(HDC compatibleWith);
+// LoadBitmapA of a predefined system bitmap (OBM_...); an empty owner when there is none.
+BitmapHandle LoadSystemBitmap(int id);
+
+// Tests only. Wine's GetGuiResources always answers 0, so a leak test collects every object
+// made here and checks with GetObjectType that each is gone afterwards. Null stops it.
+using GdiCreationHook = void (*)(HGDIOBJ object);
+void SetGdiCreationHook(GdiCreationHook hook);
+
+// SelectObject for a scope: the DC gets its previous object back on destruction. A failed
+// select (a bitmap already selected into another DC) leaves the DC as it was.
+class SelectGuard {
+public:
+  SelectGuard(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+  ~SelectGuard() {
+    if (previous_) SelectObject(dc_, previous_);
+  }
+  SelectGuard(const SelectGuard&) = delete;
+  SelectGuard& operator=(const SelectGuard&) = delete;
+
+  bool Selected() const { return previous_ != nullptr; }
+
+private:
+  HDC dc_;
+  HGDIOBJ previous_;
+};
