@@ -2,6 +2,9 @@
 
 #include "app/ResetTool.h"
 #include "classlib/RegIniFile.h"
+#include "menus/FreeRecordList.h"
+#include "menus/GlobalImages.h"
+#include "menus/XPMenu.h"
 #include "paths/FolderExists.h"
 #include "paths/SpecialFolder.h"
 #include "paths/hgSysPaths.h"
@@ -16,6 +19,9 @@ std::span<const ModuleEntry> ToolModules() {
       kRegistryModule,
       kSpecialFolderModule,
       kSysPathsModule,  // resolves the installation paths
+      kFreeRecordListModule,
+      kGlobalImagesModule,  // the glyph lists
+      kXPMenuModule,        // the menu theme, freed before the lists
       kUpdateStateModule,
       kResetToolModule,
   };
