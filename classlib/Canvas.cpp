@@ -18,8 +18,21 @@ void Replace(HDC dc, HGDIOBJ& original, Owner& current, Owner made) {
 }  // namespace
 
 void TBrush::SetColor(TColor color) {
-  if (color == color_) return;
+  if (color == color_ && !bitmap_) return;
   color_ = color;
+  bitmap_ = nullptr;
+  changed_ = true;
+}
+
+void TBrush::SetBitmap(const TBitmap* bitmap) {
+  if (bitmap == bitmap_) return;
+  bitmap_ = bitmap;
+  changed_ = true;
+}
+
+void TBrush::SetStyle(TBrushStyle style) {
+  if (style == style_) return;
+  style_ = style;
   changed_ = true;
 }
 
@@ -32,6 +45,18 @@ void TPen::SetColor(TColor color) {
 TFont::TFont() {
   if (!GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof logFont_, &logFont_))
     logFont_ = LOGFONTA{};
+}
+
+void TFont::SetBold(bool bold) {
+  const LONG weight = bold ? FW_BOLD : FW_NORMAL;
+  if (weight == logFont_.lfWeight) return;
+  logFont_.lfWeight = weight;
+  objectChanged_ = true;
+}
+
+void TFont::Assign(const LOGFONTA& font) {
+  logFont_ = font;
+  objectChanged_ = true;
 }
 
 void TFont::SetColor(TColor color) {
@@ -52,9 +77,11 @@ TCanvas::~TCanvas() {
 void TCanvas::RequireBrush() {
   if (!brush_.changed_) return;
   const COLORREF rgb = ColorToRGB(brush_.color_);
-  Replace(dc_, originalBrush_, brushObject_, NewSolidBrush(rgb));
+  Replace(dc_, originalBrush_, brushObject_,
+          brush_.bitmap_ && !brush_.bitmap_->Empty() ? NewPatternBrush(brush_.bitmap_->Handle())
+                                                     : NewSolidBrush(rgb));
   SetBkColor(dc_, rgb);
-  SetBkMode(dc_, OPAQUE);
+  SetBkMode(dc_, brush_.style_ == TBrushStyle::bsClear ? TRANSPARENT : OPAQUE);
   brush_.changed_ = false;
 }
 
@@ -77,6 +104,7 @@ void TCanvas::RequireFont() {
 
 void TCanvas::FillRect(const RECT& rect) {
   RequireBrush();
+  if (brush_.style_ == TBrushStyle::bsClear) return;
   ::FillRect(dc_, &rect, brushObject_.get());
 }
 
@@ -104,3 +132,18 @@ int TCanvas::TextWidth(const std::string& text) {
   GetTextExtentPoint32A(dc_, text.data(), static_cast<int>(text.size()), &size);
   return size.cx;
 }
+
+int TCanvas::TextHeight(const std::string& text) {
+  RequireFont();
+  SIZE size = {};
+  GetTextExtentPoint32A(dc_, text.data(), static_cast<int>(text.size()), &size);
+  return size.cy;
+}
+
+int TCanvas::DrawText(const std::string& text, RECT& rect, UINT flags) {
+  RequireBrush();
+  RequireFont();
+  return ::DrawTextA(dc_, text.data(), static_cast<int>(text.size()), &rect, flags);
+}
+
+void TCanvas::DrawEdge(RECT rect, UINT edge, UINT flags) { ::DrawEdge(dc_, &rect, edge, flags); }

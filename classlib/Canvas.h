@@ -14,14 +14,25 @@
 
 class TBitmap;
 
+enum class TBrushStyle { bsSolid, bsClear };
+
+// Setting a colour drops the bitmap; a clear brush fills nothing and draws text on a
+// transparent background.
 class TBrush {
 public:
   TColor Color() const { return color_; }
   void SetColor(TColor color);
+  // Tiles bitmap (kept alive by the caller) in place of the colour; null goes back to it.
+  const TBitmap* Bitmap() const { return bitmap_; }
+  void SetBitmap(const TBitmap* bitmap);
+  TBrushStyle Style() const { return style_; }
+  void SetStyle(TBrushStyle style);
 
 private:
   friend class TCanvas;
   TColor color_ = clWhite;
+  const TBitmap* bitmap_ = nullptr;
+  TBrushStyle style_ = TBrushStyle::bsSolid;
   bool changed_ = true;
 };
 
@@ -42,6 +53,10 @@ public:
   TFont();
   TColor Color() const { return color_; }
   void SetColor(TColor color);
+  bool Bold() const { return logFont_.lfWeight >= FW_BOLD; }
+  void SetBold(bool bold);
+  // Takes face, size and style from font; keeps the colour.
+  void Assign(const LOGFONTA& font);
 
 private:
   friend class TCanvas;
@@ -73,6 +88,12 @@ public:
   // The whole bitmap with its top-left corner at (x, y); see TBitmap for transparency.
   void Draw(int x, int y, const TBitmap& bitmap);
   int TextWidth(const std::string& text);
+  int TextHeight(const std::string& text);
+  // DrawTextA with the canvas's font, in its colour, on the brush's background (none for a
+  // clear brush). With DT_CALCRECT rect receives the text's bounds. Returns the height.
+  int DrawText(const std::string& text, RECT& rect, UINT flags);
+  // ::DrawEdge in the system's 3-D colours: edge BDR_..., flags BF_...
+  void DrawEdge(RECT rect, UINT edge, UINT flags);
 
 private:
   void RequireBrush();

@@ -21,6 +21,10 @@ inline constexpr TColor clBtnShadow = SystemColor(COLOR_BTNSHADOW);
 inline constexpr TColor clBtnHighlight = SystemColor(COLOR_BTNHIGHLIGHT);
 inline constexpr TColor clHighlight = SystemColor(COLOR_HIGHLIGHT);
 inline constexpr TColor clWindowText = SystemColor(COLOR_WINDOWTEXT);
+inline constexpr TColor clHighlightText = SystemColor(COLOR_HIGHLIGHTTEXT);
+inline constexpr TColor clMenu = SystemColor(COLOR_MENU);
+inline constexpr TColor clMenuText = SystemColor(COLOR_MENUTEXT);
+inline constexpr TColor clGrayText = SystemColor(COLOR_GRAYTEXT);
 
 inline COLORREF ColorToRGB(TColor color) {
   return (color & 0x80000000u) ? GetSysColor(static_cast<int>(color & 0xFF)) : color;

@@ -23,6 +23,10 @@ BrushHandle NewSolidBrush(COLORREF color) {
   return Checked<BrushHandle>(CreateSolidBrush(color));
 }
 
+BrushHandle NewPatternBrush(HBITMAP bitmap) {
+  return Checked<BrushHandle>(CreatePatternBrush(bitmap));
+}
+
 PenHandle NewSolidPen(COLORREF color) {
   return Checked<PenHandle>(CreatePen(PS_SOLID, 1, color));
 }

@@ -7,6 +7,8 @@
 
 BrushHandle NewSolidBrush(COLORREF color);
 PenHandle NewSolidPen(COLORREF color);  // one pixel wide
+// A brush that tiles bitmap, which the caller keeps alive while the brush is in use.
+BrushHandle NewPatternBrush(HBITMAP bitmap);
 FontHandle NewFont(const LOGFONTA& font);
 // A top-down 32-bit DIB section, all pixels zero; bits, if given, receives its pixels.
 BitmapHandle NewDibSection32(int width, int height, void** bits = nullptr);

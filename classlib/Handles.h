@@ -85,3 +85,10 @@ struct ImageListTraits {
   static void Close(Type list) { ImageList_Destroy(list); }
 };
 using ImageListHandle = UniqueHandle<ImageListTraits>;
+
+struct MenuHandleTraits {
+  using Type = HMENU;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type menu) { DestroyMenu(menu); }
+};
+using MenuHandle = UniqueHandle<MenuHandleTraits>;

@@ -3,6 +3,7 @@
 #include "classlib/Bitmap.h"
 #include "classlib/Canvas.h"
 #include "classlib/GdiObjects.h"
+#include "classlib/Menus.h"
 #include "menus/GlobalImages.h"
 
 TXPMenuTheme* XPMenuTheme = nullptr;
@@ -12,7 +13,6 @@ namespace {
 constexpr int kGutterSize = 24;
 constexpr int kCheckBoxSize = 20;
 constexpr int kGlyphSize = 16;
-constexpr int kObmCheck = 32760;  // OBM_CHECK
 
 constexpr TColor kDividerDark = RGB(227, 227, 227);
 constexpr TColor kDividerLight = RGB(255, 255, 255);
@@ -121,7 +121,7 @@ void TXPMenuTheme::DrawItem(TCanvas& canvas, RECT r, TOwnerDrawState state,
   if (hasGlyph)
     DrawGlyph(canvas, imageIndex, checkBox.left + 2, checkBox.top + 2, kGlyphSize, selected,
               grayed, checked);
-  if (checked && !hasGlyph) DrawCheckMark(canvas, checkBox);
+  if (checked && !hasGlyph) DrawMenuCheckMark(canvas, checkBox);
   if (lit) {
     Frame(canvas, selection, kLitFrame);
     InflateRect(&selection, -1, -1);
@@ -130,18 +130,6 @@ void TXPMenuTheme::DrawItem(TCanvas& canvas, RECT r, TOwnerDrawState state,
   canvas.Font().SetColor(clBlack);
   canvas.Pen().SetColor(clBlack);
   canvas.Brush().SetColor(clBlack);
-}
-
-void TXPMenuTheme::DrawCheckMark(TCanvas& canvas, const RECT& checkBox) {
-  TBitmap mark;
-  mark.SetTransparent(true);
-  mark.SetHandle(LoadSystemBitmap(kObmCheck));
-  const int x = checkBox.left + (checkBox.right - checkBox.left - mark.Width()) / 2 + 1;
-  const int y = checkBox.top + (checkBox.bottom - checkBox.top - mark.Height()) / 2 + 1;
-  const TColor fontColor = canvas.Font().Color();
-  canvas.Font().SetColor(clBtnText);
-  canvas.Draw(x, y, mark);
-  canvas.Font().SetColor(fontColor);
 }
 
 const ModuleEntry kXPMenuModule = {"XPMenu", StartXPMenu, StopXPMenu};

@@ -55,8 +55,6 @@ public:
   HWND HighlightWnd = nullptr;
 
 private:
-  void DrawCheckMark(TCanvas& canvas, const RECT& checkBox);
-
   std::unique_ptr<TBitmap> gutter_;
   TColor menuColor_ = RGB(240, 240, 240);
 };
