@@ -9,6 +9,7 @@
 #include "classlib/Bitmap.h"
 #include "classlib/Canvas.h"
 #include "classlib/ImageList.h"
+#include "classlib/Patterns.h"
 #include "menus/GlobalImages.h"
 #include "menus/GlyphRegistry.h"
 #include "menus/XPMenu.h"
@@ -349,6 +350,23 @@ TEST_F(ClassicItem, ItemInNoMenuIsLeftAlignedWithoutAGlyphBox) {
   ASSERT_GE(text.first, 0);
   EXPECT_GE(text.first, 22);
   EXPECT_LE(text.first, 26);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClassicItem, DrawingReleasesEveryGdiObjectItMakes) {
+  AllocPatternBitmap(clBtnFace, clBtnHighlight);  // shared for the process, made beforehand
+  item->Checked = true;
+  item->ShortCut = scCtrl | 'S';
+  GdiCreations creations;
+  for (TOwnerDrawState state : {TOwnerDrawState(0), odSelected | odDefault}) {
+    Paint(*item, surface, kRect, state);
+    item->ImageIndex = 0;
+  }
+  EXPECT_GT(creations.CountOfType(OBJ_BITMAP), 0) << "the check mark was not drawn";
+  EXPECT_TRUE(creations.Alive().empty());
 }
 
 }  // namespace

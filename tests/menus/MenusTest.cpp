@@ -1,0 +1,290 @@
+#include "classlib/Menus.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "classlib/Bitmap.h"
+#include "classlib/Canvas.h"
+#include "classlib/ImageList.h"
+#include "classlib/MenuWindow.h"
+#include "classlib/Patterns.h"
+#include "tests/menus/Surface.h"
+
+namespace {
+
+constexpr COLORREF kBackground = RGB(1, 2, 3);
+constexpr COLORREF kText = RGB(0, 0, 254);
+
+TEST(ShortCutToText, NamesModifiersInOrderThenTheKey) {
+  const struct {
+    TShortCut shortCut;
+    const char* text;
+  } cases[] = {
+      {scCtrl | 'S', "Ctrl+S"},
+      {scShift | scCtrl | VK_F5, "Shift+Ctrl+F5"},
+      {scAlt | VK_DELETE, "Alt+Del"},
+      {VK_NEXT, "PgDn"},
+      {'7', "7"},
+      {VK_F12, "F12"},
+      {0, ""},
+      {scCtrl, ""},          // modifiers without a key
+      {scCtrl | 0xFF, ""},   // a key without a name
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShortCutToText(c.shortCut), c.text) << c.shortCut;
+}
+
+TEST(AllocPatternBitmap, IsOneSharedCheckerboardOfTheTwoColours) {
+  const TBitmap& pattern = AllocPatternBitmap(clBtnFace, clBtnHighlight);
+  EXPECT_EQ(&pattern, &AllocPatternBitmap(clBtnFace, clBtnHighlight));
+  EXPECT_NE(&pattern, &AllocPatternBitmap(clBlack, clWhite));
+
+  DibSurface surface(20, 20, kBackground);
+  {
+    TCanvas canvas(surface.dc());
+    canvas.Brush().SetBitmap(&AllocPatternBitmap(RGB(10, 20, 30), RGB(200, 100, 50)));
+    canvas.FillRect({0, 0, 20, 10});
+    canvas.Brush().SetColor(RGB(7, 7, 7));  // a colour drops the pattern
+    canvas.FillRect({0, 10, 20, 20});
+  }
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 20; ++x)
+      ASSERT_EQ(surface.Pixel(x, y), (x + y) % 2 ? RGB(200, 100, 50) : RGB(10, 20, 30));
+  EXPECT_EQ(surface.Pixel(5, 15), RGB(7, 7, 7));
+}
+
+struct Tree {
+  TPopupMenu menu;
+  TImageList menuImages, subImages;
+  TMenuItem* top = nullptr;
+  TMenuItem* child = nullptr;
+  TMenuItem* grandChild = nullptr;
+
+  Tree() {
+    top = &menu.Items().Add(std::make_unique<TMenuItem>());
+    child = &top->Add(std::make_unique<TMenuItem>());
+    grandChild = &child->Add(std::make_unique<TMenuItem>());
+  }
+};
+
+TEST(TMenuItem, FindsItsMenuAndTheNearestImageList) {
+  Tree t;
+  EXPECT_EQ(t.grandChild->GetParentMenu(), &t.menu);
+  EXPECT_EQ(t.grandChild->GetImageList(), nullptr);
+  t.menu.Images = &t.menuImages;
+  EXPECT_EQ(t.grandChild->GetImageList(), &t.menuImages);
+  EXPECT_EQ(t.top->GetImageList(), &t.menuImages);
+  t.top->SubMenuImages = &t.subImages;
+  EXPECT_EQ(t.grandChild->GetImageList(), &t.subImages) << "a parent item's list first";
+  EXPECT_EQ(t.child->GetImageList(), &t.subImages);
+  EXPECT_EQ(t.top->GetImageList(), &t.menuImages) << "its own SubMenuImages are its children's";
+
+  TMenuItem loose;
+  EXPECT_EQ(loose.GetParentMenu(), nullptr);
+  EXPECT_EQ(loose.GetImageList(), nullptr);
+}
+
+UINT TypeOf(HMENU menu, UINT position) {
+  MENUITEMINFOA info = {};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_FTYPE;
+  GetMenuItemInfoA(menu, position, TRUE, &info);
+  return info.fType;
+}
+
+TEST(TMenu, ItemsAreOwnerDrawnWhenTheMenuSaysSoOrAnImageListReachesThem) {
+  const struct {
+    const char* name;
+    bool ownerDraw, menuImages, subImages;
+    bool topOwnerDrawn, childOwnerDrawn;
+  } cases[] = {
+      {"plain", false, false, false, false, false},
+      {"OwnerDraw", true, false, false, true, true},
+      {"menu's image list", false, true, false, true, true},
+      {"sub-menu image list", false, false, true, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree t;
+    t.top->Caption = "Top";
+    t.child->Caption = "-";
+    t.menu.OwnerDraw = c.ownerDraw;
+    if (c.menuImages) t.menu.Images = &t.menuImages;
+    if (c.subImages) t.top->SubMenuImages = &t.subImages;
+    HMENU menu = t.menu.Handle();
+    HMENU sub = GetSubMenu(menu, 0);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ((TypeOf(menu, 0) & MFT_OWNERDRAW) != 0, c.topOwnerDrawn);
+    EXPECT_EQ((TypeOf(sub, 0) & MFT_OWNERDRAW) != 0, c.childOwnerDrawn);
+    if (!c.childOwnerDrawn) {
+      EXPECT_NE(TypeOf(sub, 0) & MFT_SEPARATOR, 0u);
+    }
+  }
+}
+
+TEST(TMenu, CarriesStateAndDispatchesCommandsToItems) {
+  Tree t;
+  t.top->Checked = true;
+  t.child->Enabled = false;
+  int clicks = 0;
+  t.grandChild->OnClick = [&](TMenuItem& sender) { clicks += &sender == t.grandChild; };
+  HMENU menu = t.menu.Handle();
+  EXPECT_EQ(GetMenuState(menu, 0, MF_BYPOSITION) & MF_CHECKED, UINT(MF_CHECKED));
+  EXPECT_NE(GetMenuState(GetSubMenu(menu, 0), 0, MF_BYPOSITION) & MF_GRAYED, 0u);
+  EXPECT_TRUE(t.menu.DispatchCommand(t.grandChild->Command()));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(t.menu.DispatchCommand(0));
+  TMenuItem other;
+  EXPECT_FALSE(t.menu.DispatchCommand(other.Command()));
+}
+
+class DoDrawTextTest : public ::testing::Test {
+protected:
+  void Draw(TMenuItem& item, const std::string& text, RECT& r, bool selected, UINT flags) {
+    TCanvas canvas(surface.dc());
+    canvas.Brush().SetColor(RGB(50, 60, 70));
+    canvas.Font().SetColor(kText);
+    item.DoDrawText(canvas, text, r, selected, flags);
+  }
+  // Leftmost and rightmost columns holding colour, or {-1, -1}.
+  std::pair<int, int> Columns(COLORREF colour) const {
+    std::pair<int, int> span = {-1, -1};
+    for (int x = 0; x < 200; ++x)
+      for (int y = 0; y < 30; ++y)
+        if (surface.Pixel(x, y) == colour) {
+          if (span.first < 0) span.first = x;
+          span.second = x;
+        }
+    return span;
+  }
+
+  DibSurface surface{200, 30, kBackground};
+};
+
+TEST_F(DoDrawTextTest, MeasuresWithoutDrawingAndNeverMeasuresALine) {
+  TMenuItem item;
+  const struct {
+    const char* text;
+    bool hasSize;
+  } cases[] = {{"Open", true}, {"", true}, {"&", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    RECT r = {5, 5, 5, 5};
+    Draw(item, c.text, r, false, DT_SINGLELINE | DT_CALCRECT);
+    EXPECT_GT(r.right - r.left, 0);
+    EXPECT_GT(r.bottom - r.top, 0);
+  }
+  RECT line = {5, 5, 6, 6};
+  Draw(item, "-", line, false, DT_SINGLELINE | DT_CALCRECT);
+  EXPECT_EQ(line.right, 6);
+  EXPECT_EQ(line.bottom, 6);
+  EXPECT_EQ(Columns(kText).first, -1) << "measuring draws nothing";
+  EXPECT_EQ(surface.Pixel(10, 5), kBackground);
+}
+
+TEST_F(DoDrawTextTest, DrawsALineAsAnEtchedEdgeFourPixelsDown) {
+  TMenuItem item;
+  RECT r = {10, 2, 150, 11};
+  Draw(item, "-", r, false, DT_SINGLELINE);
+  EXPECT_EQ(surface.Pixel(50, 6), GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(surface.Pixel(50, 7), GetSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(surface.Pixel(50, 5), kBackground);
+}
+
+TEST_F(DoDrawTextTest, TextIsClearBackedEngravedWhenDisabledAndRightAlignedRightToLeft) {
+  TPopupMenu menu;
+  TMenuItem& item = menu.Items().Add(std::make_unique<TMenuItem>());
+  RECT r = {10, 0, 190, 30};
+  Draw(item, "Open", r, false, DT_SINGLELINE | DT_VCENTER);
+  auto text = Columns(kText);
+  EXPECT_GE(text.first, 10);
+  EXPECT_LT(text.second, 100);
+  EXPECT_EQ(surface.Pixel(12, 1), kBackground) << "no brush behind the text";
+
+  surface.Fill(kBackground);
+  menu.RightToLeft = true;
+  Draw(item, "Open", r, false, DT_SINGLELINE | DT_VCENTER);
+  text = Columns(kText);
+  EXPECT_GT(text.first, 100);
+  EXPECT_LT(text.second, 190);
+
+  surface.Fill(kBackground);
+  menu.RightToLeft = false;
+  item.Enabled = false;
+  Draw(item, "Open", r, false, DT_SINGLELINE | DT_VCENTER);
+  EXPECT_EQ(Columns(kText).first, -1);
+  const auto shadow = Columns(GetSysColor(COLOR_BTNSHADOW));
+  const auto light = Columns(GetSysColor(COLOR_BTNHIGHLIGHT));
+  ASSERT_GE(shadow.first, 0);
+  EXPECT_EQ(light.second, shadow.second + 1) << "the light copy one pixel to the right";
+
+  surface.Fill(kBackground);
+  Draw(item, "Open", r, true, DT_SINGLELINE | DT_VCENTER);
+  EXPECT_GE(Columns(GetSysColor(COLOR_BTNSHADOW)).first, 0);
+  EXPECT_EQ(Columns(GetSysColor(COLOR_BTNHIGHLIGHT)).first, -1) << "selected: no light copy";
+}
+
+// Records what the window side hands to AdvancedDrawItem.
+class TRecordingItem : public TMenuItem {
+public:
+  void AdvancedDrawItem(TCanvas&, RECT rect, TOwnerDrawState state, bool topLevel) override {
+    ++calls;
+    seenRect = rect;
+    seenState = state;
+    seenTopLevel = topLevel;
+  }
+  int calls = 0;
+  RECT seenRect = {};
+  TOwnerDrawState seenState = 0;
+  bool seenTopLevel = false;
+};
+
+TEST(HandleMenuOwnerDraw, AnswersOnlyForItsOwnItemsAndPassesStateAndMenuBarFlag) {
+  TMainMenu bar;
+  auto& top = static_cast<TRecordingItem&>(bar.Items().Add(std::make_unique<TRecordingItem>()));
+  auto& child = static_cast<TRecordingItem&>(top.Add(std::make_unique<TRecordingItem>()));
+  top.Caption = "File";
+  child.Caption = "Open";
+
+  DibSurface surface(100, 40, kBackground);
+  DRAWITEMSTRUCT draw = {};
+  draw.CtlType = ODT_MENU;
+  draw.itemState = ODS_SELECTED | ODS_CHECKED | ODS_NOACCEL;
+  draw.hDC = surface.dc();
+  draw.rcItem = {3, 4, 90, 26};
+  draw.itemData = reinterpret_cast<ULONG_PTR>(&child);
+  LRESULT result = 0;
+  ASSERT_TRUE(HandleMenuOwnerDraw(WM_DRAWITEM, reinterpret_cast<LPARAM>(&draw), result));
+  EXPECT_EQ(result, TRUE);
+  EXPECT_EQ(child.calls, 1);
+  EXPECT_EQ(child.seenState, odSelected | odChecked | odNoAccel);
+  EXPECT_EQ(child.seenRect.left, 3);
+  EXPECT_EQ(child.seenRect.bottom, 26);
+  EXPECT_FALSE(child.seenTopLevel);
+  draw.itemData = reinterpret_cast<ULONG_PTR>(&top);
+  ASSERT_TRUE(HandleMenuOwnerDraw(WM_DRAWITEM, reinterpret_cast<LPARAM>(&draw), result));
+  EXPECT_TRUE(top.seenTopLevel);
+
+  int foreign = 0;
+  draw.itemData = reinterpret_cast<ULONG_PTR>(&foreign);
+  EXPECT_FALSE(HandleMenuOwnerDraw(WM_DRAWITEM, reinterpret_cast<LPARAM>(&draw), result));
+  draw.itemData = reinterpret_cast<ULONG_PTR>(&child);
+  draw.CtlType = ODT_BUTTON;
+  EXPECT_FALSE(HandleMenuOwnerDraw(WM_DRAWITEM, reinterpret_cast<LPARAM>(&draw), result));
+  EXPECT_EQ(child.calls, 1);
+
+  // Menu-bar items are measured flat; drop-down items tall enough for a 20-pixel box.
+  for (TRecordingItem* item : {&top, &child}) {
+    MEASUREITEMSTRUCT measure = {};
+    measure.CtlType = ODT_MENU;
+    measure.itemData = reinterpret_cast<ULONG_PTR>(item);
+    ASSERT_TRUE(HandleMenuOwnerDraw(WM_MEASUREITEM, reinterpret_cast<LPARAM>(&measure), result));
+    EXPECT_GT(measure.itemWidth, 0u);
+    if (item == &child) {
+      EXPECT_GE(measure.itemHeight, 22u);
+    }
+  }
+}
+
+}  // namespace
