@@ -10,12 +10,15 @@ status=0
 headers="$("$objdump" -p "$exe")"
 
 system_dlls='^(KERNEL32|USER32|GDI32|ADVAPI32|SHELL32|COMCTL32|msvcrt|ole32|OLEAUT32|SHLWAPI|COMDLG32|UxTheme)\.dll$'
+# DLL names compare without case: i686 import libraries name COMCTL32.DLL in capitals.
+shopt -s nocasematch
 while read -r dll; do
   if ! [[ "$dll" =~ $system_dlls ]]; then
     echo "FAIL: $exe imports $dll, which is not a Windows system DLL"
     status=1
   fi
 done < <(grep "DLL Name:" <<<"$headers" | awk '{print $3}')
+shopt -u nocasematch
 
 grep -q "Subsystem.*(Windows GUI)" <<<"$headers" || { echo "FAIL: $exe is not a GUI-subsystem program"; status=1; }
 
