@@ -7,6 +7,8 @@
 #include <winternl.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -44,23 +46,27 @@ DWORD KernelHandles() {
   return count;
 }
 
+// One entry of the PEB's GdiSharedHandleTable, laid out for a pointer of `Pointer` type.
+template <class Pointer>
+struct GdiHandleEntry {
+  Pointer object;
+  std::uint32_t owner;
+  std::uint16_t unique;
+  std::uint8_t type, flags;
+  Pointer user;
+};
+
 DWORD GdiObjects() {
   if (const DWORD count = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)) return count;
-  struct Entry {  // GDI_HANDLE_ENTRY of the PEB's GdiSharedHandleTable
-    std::uint64_t object;
-    std::uint32_t owner;
-    std::uint16_t unique;
-    std::uint8_t type, flags;
-    std::uint64_t user;
-  };
-  static_assert(sizeof(void*) == 8, "the table layout below is the 64-bit one");
   using Query = NTSTATUS(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
   const auto query = reinterpret_cast<Query>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
   PROCESS_BASIC_INFORMATION basic{};
   if (query(GetCurrentProcess(), ProcessBasicInformation, &basic, sizeof basic, nullptr) != 0) return 0;
   const auto* peb = reinterpret_cast<const std::uint8_t*>(basic.PebBaseAddress);
-  const auto* table = *reinterpret_cast<const Entry* const*>(peb + 0xF8);
+  using Entry = GdiHandleEntry<std::conditional_t<sizeof(void*) == 8, std::uint64_t, std::uint32_t>>;
+  const std::size_t tableOffset = sizeof(void*) == 8 ? 0xF8 : 0x94;
+  const auto* table = *reinterpret_cast<const Entry* const*>(peb + tableOffset);
   DWORD count = 0;
   for (int i = 0; table && i < 0x4000; ++i) count += table[i].type != 0;  // Wine's table is per process
   return count;
@@ -148,8 +154,9 @@ TEST(ModuleCycles, LeaveNoHandlesGdiObjectsOrMemoryBehind) {
   RecordProperty("handles", std::to_string(before.handles) + " -> " + std::to_string(after.handles));
   RecordProperty("gdi_objects", std::to_string(before.gdi) + " -> " + std::to_string(after.gdi));
   RecordProperty("heap_bytes", std::to_string(before.heapBytes) + " -> " + std::to_string(after.heapBytes));
-  std::printf("%d cycles: handles %lu -> %lu, GDI objects %lu -> %lu, heap bytes %zu -> %zu\n", kCycles,
-              before.handles, after.handles, before.gdi, after.gdi, before.heapBytes, after.heapBytes);
+  std::printf("%d cycles: handles %lu -> %lu, GDI objects %lu -> %lu, heap bytes %llu -> %llu\n", kCycles,
+              before.handles, after.handles, before.gdi, after.gdi,
+              static_cast<unsigned long long>(before.heapBytes), static_cast<unsigned long long>(after.heapBytes));
 }
 
 }  // namespace
