@@ -1,0 +1,343 @@
+#!/usr/bin/env python3
+"""Writes docs/BENCHMARKS.md and its plot from the results of bench/run-all.sh.
+
+    report.py --results <folder> --out <BENCHMARKS.md> --plot <file.png>
+"""
+import argparse
+import json
+import os
+import pathlib
+import platform
+import re
+import statistics
+import subprocess
+
+FAMILIES = ["update-state", "many-sections", "one-section", "duplicates", "long-lines"]
+PEERS = ["inih", "simpleini", "iniparser", "boost-ptree", "configparser"]
+COLUMNS = ["copy", "ours", "ours-load"] + PEERS
+TITLES = {
+    "copy": "plain copy", "ours": "ours", "ours-load": "ours, load only", "inih": "inih, parse only",
+    "simpleini": "SimpleIni", "iniparser": "iniparser", "boost-ptree": "Boost.PropertyTree",
+    "configparser": "Python configparser",
+}
+SIZE_ORDER = ["1K", "16K", "256K", "1M", "4M", "16M", "64M"]
+MIB = 1 << 20
+
+
+def size_key(label):
+    return SIZE_ORDER.index(label) if label in SIZE_ORDER else -1
+
+
+class Results:
+    def __init__(self, folder):
+        self.folder = folder
+        self.cells = {}  # (family, size, workload) -> dict(status, ms, message, peak_kib, bytes)
+        self.bytes = {}  # (family, size) -> file size
+        trials = json.loads((folder / "trials.json").read_text())
+        for t in trials:
+            key = (t["family"], t["size"], t["workload"])
+            self.bytes[key[:2]] = t["bytes"]
+            self.cells[key] = {"status": t["status"], "message": t["message"], "ms": None,
+                               "single_ms": t["seconds"] * 1000 if t["status"] == "ok" else None,
+                               "peak_kib": t["max_rss_kib"]}
+        timed = {}
+        for b in json.loads((folder / "ini_bench.json").read_text())["benchmarks"]:
+            name = b["run_name"].removesuffix("/real_time")
+            if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+                continue
+            if b.get("run_type") == "iteration" and b.get("repetitions", 1) > 1:
+                continue
+            timed[name] = b["real_time"]  # milliseconds
+        for key, cell in self.cells.items():
+            cell["ms"] = timed.get("/".join(key))
+        for r in json.loads((folder / "configparser.json").read_text()):
+            match = re.match(r"(.+)-([0-9]+[KMB])\.ini$", r["file"])
+            family, size = match.group(1), match.group(2)
+            self.bytes[(family, size)] = r["bytes"]
+            ok = r["status"] == "ok"
+            self.cells[(family, size, "configparser")] = {
+                "status": r["status"], "message": r["message"],
+                "ms": statistics.median(r["seconds"]) * 1000 if ok else None,
+                "single_ms": None, "peak_kib": r["max_rss_kib"]}
+
+    def sizes(self, family):
+        return sorted({s for (f, s) in self.bytes if f == family}, key=size_key)
+
+    def ms(self, family, size, workload):
+        cell = self.cells.get((family, size, workload))
+        if not cell or cell["status"] != "ok":
+            return None
+        return cell["ms"] if cell["ms"] is not None else cell["single_ms"]
+
+
+def format_ms(value):
+    if value >= 100:
+        return f"{value:.0f}"
+    if value >= 10:
+        return f"{value:.1f}"
+    if value >= 1:
+        return f"{value:.2f}"
+    return f"{value:.3f}"
+
+
+def cell_text(results, family, size, workload):
+    cell = results.cells.get((family, size, workload))
+    if not cell:
+        return "–"
+    if cell["status"] == "rejected":
+        return "refused"
+    if cell["status"] != "ok":
+        return cell["status"]
+    value = results.ms(family, size, workload)
+    text = format_ms(value)
+    return text + " (1 run)" if cell["ms"] is None and workload != "configparser" else text
+
+
+def refusals(results, family):
+    notes = {}
+    for (f, size, workload), cell in results.cells.items():
+        if f == family and cell["status"] != "ok":
+            # Without the file's name, so that one reason over several sizes is one note.
+            message = re.sub(r"^While reading from '\S+\.ini' \[line +\d+\]: ", "", cell["message"])
+            message = re.sub(r" in \S+\.ini \(\d+\)$", "", message)
+            notes.setdefault((workload, cell["status"], message), []).append(size)
+    lines = []
+    for (workload, status, message), sizes in sorted(notes.items()):
+        sizes = sorted(sizes, key=size_key)
+        what = {"rejected": "refuses", "timeout": "was stopped", "not run": "was not run",
+                "failed": "failed"}.get(status, status)
+        lines.append(f"- {TITLES[workload]} {what} at {', '.join(sizes)}: {message}")
+    return lines
+
+
+def ratio(a, b):
+    return a / b if a is not None and b else None
+
+
+def verdict(ok):
+    return "met" if ok else "**missed**"
+
+
+def machine():
+    def run(*command):
+        try:
+            return subprocess.run(command, capture_output=True, text=True, check=True).stdout.strip()
+        except (OSError, subprocess.CalledProcessError):
+            return "?"
+    cpu = "?"
+    for line in pathlib.Path("/proc/cpuinfo").read_text().splitlines():
+        if line.startswith("model name"):
+            cpu = line.split(":", 1)[1].strip()
+            break
+    memory = "?"
+    for line in pathlib.Path("/proc/meminfo").read_text().splitlines():
+        if line.startswith("MemTotal"):
+            memory = f"{int(line.split()[1]) / (1 << 20):.1f} GiB"
+    return [
+        f"- CPU: {cpu}, {os.cpu_count()} cores; memory {memory}",
+        f"- System: {platform.platform()}",
+        f"- Compiler: {run('c++', '--version').splitlines()[0]}; "
+        f"{run('x86_64-w64-mingw32-g++-posix', '--version').splitlines()[0]}",
+        f"- Wine: {run('/usr/lib/wine/wine64', '--version')}; Python {platform.python_version()}",
+        f"- Source: commit {run('git', 'rev-parse', '--short', 'HEAD')}, run {run('date', '-u', '+%Y-%m-%d %H:%M UTC')}",
+        f"- Load average when the report was written: {' '.join(f'{x:.2f}' for x in os.getloadavg())}",
+    ]
+
+
+def plot(results, png, data_folder):
+    families = [f for f in FAMILIES if f != "update-state"]
+    workloads = [w for w in COLUMNS if w != "ours-load"]
+    script = [f"set terminal pngcairo size 1400,1000 font ',10'", f"set output '{png}'",
+              "set multiplot layout 2,2 title 'Time per MiB against file size (lower is better)'",
+              "set logscale xy", "set xlabel 'file size (KiB)'", "set ylabel 'ms per MiB'",
+              "set key outside right top", "set grid"]
+    for family in families:
+        plots = []
+        for workload in workloads:
+            rows = []
+            for size in results.sizes(family):
+                value = results.ms(family, size, workload)
+                if value is not None:
+                    size_bytes = results.bytes[(family, size)]
+                    rows.append(f"{size_bytes / 1024:.3f} {value / (size_bytes / MIB):.6f}")
+            if not rows:
+                continue
+            data = data_folder / f"plot-{family}-{workload}.dat"
+            data.write_text("\n".join(rows) + "\n")
+            width = 3 if workload == "ours" else 1.5
+            plots.append(f"'{data}' using 1:2 with linespoints lw {width} title '{TITLES[workload]}'")
+        script.append(f"set title '{family}'")
+        script.append("plot " + ", ".join(plots))
+    script.append("unset multiplot")
+    subprocess.run(["gnuplot"], input="\n".join(script), text=True, check=True)
+
+
+def wine_section(results_folder):
+    lines = []
+    small = json.loads((results_folder / "wine-small.json").read_text())
+    large = json.loads((results_folder / "wine-large.json").read_text())
+    large_bytes = int((results_folder / "wine-large-bytes.txt").read_text())
+    median = {("small", r["name"]): r["median"] * 1000 for r in small}
+    median.update({("large", r["name"]): r["median"] * 1000 for r in large})
+    runs = small[0]["runs"]
+    lines += ["| program | 44-byte file: median ms | %.0f MiB file: median ms |" % (large_bytes / MIB),
+              "|---|---:|---:|"]
+    names = {"BareExe": "bare empty program", "EmptyImports": "empty program with the tool's imports",
+             "ResetPendingUpdate": "**ResetPendingUpdate.exe**",
+             "ProfileWrite": "WritePrivateProfileStringA program"}
+    for name, title in names.items():
+        a = median.get(("small", name))
+        b = median.get(("large", name))
+        lines.append(f"| {title} | {format_ms(a) if a else '–'} | {format_ms(b) if b else '–'} |")
+    lines.append("")
+    lines.append(f"Medians of {runs} runs each after 3 warm-up runs, the programs' runs interleaved; the "
+                 "file is put back before every run.")
+    programs = (results_folder / "wine-programs.txt").read_text().strip().splitlines()
+    lines += ["", "Imports (DLLs) of each program, " + programs[0] + ":", ""]
+    lines += [f"- {line}" for line in programs[1:]]
+    return lines, median, large_bytes
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--results", required=True, type=pathlib.Path)
+    parser.add_argument("--out", required=True, type=pathlib.Path)
+    parser.add_argument("--plot", required=True, type=pathlib.Path)
+    args = parser.parse_args()
+    results = Results(args.results)
+    plot(results, args.plot.resolve(), args.results)
+    has_wine = (args.results / "wine-small.json").exists()
+
+    out = ["# Benchmarks", "",
+           "Written by `bench/run-all.sh` (do not edit by hand). Absolute times on these shared "
+           "machines vary from run to run; the ratios, taken in one run on one machine, are what the "
+           "targets judge.", "", "## Machine", ""]
+    out += machine()
+    out += ["", "## Targets", "", "| target | figures | ratio | |", "|---|---|---:|---|"]
+
+    big = "64M"
+    for family in FAMILIES[1:]:
+        ours, copy = results.ms(family, big, "ours"), results.ms(family, big, "copy")
+        r = ratio(ours, copy)
+        if r is not None:
+            out.append(f"| load, set, save of 64 MiB within 3x the plain copy ({family}) | "
+                       f"{format_ms(ours)} ms vs {format_ms(copy)} ms | {r:.2f}x | {verdict(r <= 3)} |")
+    worst_load = None
+    worst_peer = {}
+    for family in FAMILIES:
+        for size in results.sizes(family):
+            r = ratio(results.ms(family, size, "ours-load"), results.ms(family, size, "inih"))
+            if r is not None and (worst_load is None or r > worst_load[0]):
+                worst_load = (r, family, size)
+            ours = results.ms(family, size, "ours")
+            for peer in PEERS[1:]:
+                r = ratio(ours, results.ms(family, size, peer))
+                if r is not None and (peer not in worst_peer or r > worst_peer[peer][0]):
+                    worst_peer[peer] = (r, family, size)
+    if worst_load:
+        r, family, size = worst_load
+        out.append(f"| our load no slower than inih's parse, every file | slowest case {family} {size}: "
+                   f"{format_ms(results.ms(family, size, 'ours-load'))} ms vs "
+                   f"{format_ms(results.ms(family, size, 'inih'))} ms | {r:.2f}x | {verdict(r <= 1)} |")
+    for peer in PEERS[1:]:
+        if peer in worst_peer:
+            r, family, size = worst_peer[peer]
+            out.append(f"| load, set, save faster than {TITLES[peer]}, every file it takes | closest case "
+                       f"{family} {size}: {format_ms(results.ms(family, size, 'ours'))} ms vs "
+                       f"{format_ms(results.ms(family, size, peer))} ms | {r:.2f}x | {verdict(r < 1)} |")
+    for family in FAMILIES[1:]:
+        a, b = results.ms(family, "1M", "ours"), results.ms(family, big, "ours")
+        if a and b:
+            per_big = b / (results.bytes[(family, big)] / MIB)
+            per_small = a / (results.bytes[(family, "1M")] / MIB)
+            r = per_big / per_small
+            out.append(f"| time per MiB at 64 MiB within 1.5x that at 1 MiB ({family}) | "
+                       f"{per_big:.2f} vs {per_small:.2f} ms/MiB | {r:.2f}x | {verdict(r <= 1.5)} |")
+    for family in FAMILIES[1:]:
+        cell = results.cells.get((family, big, "ours"))
+        if cell and cell["status"] == "ok":
+            size_mib = results.bytes[(family, big)] / MIB
+            peak_mib = cell["peak_kib"] / 1024
+            r = peak_mib / size_mib
+            out.append(f"| peak memory of the 64 MiB run within 3x the file ({family}) | "
+                       f"{peak_mib:.0f} MiB for {size_mib:.0f} MiB | {r:.2f}x | {verdict(r <= 3)} |")
+    if has_wine:
+        wine_lines, median, large_bytes = wine_section(args.results)
+        for label, title in (("small", "44-byte file"), ("large", f"{large_bytes / MIB:.0f} MiB file")):
+            tool, empty = median.get((label, "ResetPendingUpdate")), median.get((label, "EmptyImports"))
+            profile = median.get((label, "ProfileWrite"))
+            if label == "small" and tool and empty:
+                r = tool / empty
+                out.append(f"| tool's run within 1.10x the empty program with its imports ({title}) | "
+                           f"{format_ms(tool)} ms vs {format_ms(empty)} ms | {r:.2f}x | {verdict(r <= 1.10)} |")
+            if tool and profile:
+                r = tool / profile
+                out.append(f"| tool's run no slower than the WritePrivateProfileStringA program ({title}) | "
+                           f"{format_ms(tool)} ms vs {format_ms(profile)} ms | {r:.2f}x | {verdict(r <= 1)} |")
+
+    out += ["", "## The INI store, natively (`host` preset)", "",
+            "Work: load the file, set `PendingFlag` to 0 and `PendingFN` to empty in `[UpdateState]`, save it "
+            "to another file. The plain copy reads and writes the same bytes through the same code as ours, "
+            "without parsing; inih only parses (it has no writer). Times in ms, the median of 3 repetitions of "
+            "Google Benchmark's timing (each repeats the work for at least half a second, after one untimed "
+            "run that warms the page cache and the heap). \"(1 run)\": a run longer than 20 s, timed once in "
+            "a fresh process. Python's configparser: the median of up to five runs inside one interpreter.",
+            "", "![time per MiB against file size](benchmarks-time-per-mib.png)", ""]
+    for family in FAMILIES:
+        sizes = results.sizes(family)
+        if not sizes:
+            continue
+        out += [f"### {family}", ""]
+        out.append("| size | " + " | ".join(TITLES[c] for c in COLUMNS) + " | ours / copy | ours load / inih | "
+                   "fastest peer / ours |")
+        out.append("|---" * (len(COLUMNS) + 4) + "|")
+        for size in sizes:
+            cells = [cell_text(results, family, size, c) for c in COLUMNS]
+            ours = results.ms(family, size, "ours")
+            r_copy = ratio(ours, results.ms(family, size, "copy"))
+            r_inih = ratio(results.ms(family, size, "ours-load"), results.ms(family, size, "inih"))
+            peers = [results.ms(family, size, p) for p in PEERS[1:]]
+            peers = [p for p in peers if p is not None]
+            r_peer = ratio(min(peers), ours) if peers else None
+            fmt = lambda r: f"{r:.2f}x" if r is not None else "–"
+            out.append(f"| {size} ({results.bytes[(family, size)]} B) | " + " | ".join(cells) +
+                       f" | {fmt(r_copy)} | {fmt(r_inih)} | {fmt(r_peer)} |")
+        notes = refusals(results, family)
+        if notes:
+            out += [""] + notes
+        out.append("")
+
+    out += ["### Peak memory and a cold run of the 64 MiB files", "",
+            "Each workload once in a fresh process: its peak resident memory (VmHWM, the process's whole "
+            "footprint) and the wall time of the whole process, start-up and fresh memory included.", ""]
+    out.append("| file | " + " | ".join(TITLES[c] for c in COLUMNS if c != "configparser") +
+               " | Python configparser |")
+    out.append("|---" * (len(COLUMNS) + 1) + "|")
+    for family in FAMILIES[1:]:
+        if (family, big) not in results.bytes:
+            continue
+        row = []
+        for c in COLUMNS:
+            cell = results.cells.get((family, big, c))
+            if not cell or cell["status"] != "ok":
+                row.append(cell["status"] if cell else "–")
+            elif c == "configparser":
+                row.append(f"{cell['peak_kib'] / 1024:.0f} MiB")
+            else:
+                row.append(f"{cell['peak_kib'] / 1024:.0f} MiB, {cell['single_ms'] / 1000:.2f} s")
+        out.append(f"| {family} {big} ({results.bytes[(family, big)] / MIB:.1f} MiB) | " + " | ".join(row) + " |")
+    out.append("")
+
+    if has_wine:
+        out += ["## The tool under Wine (`win64` preset)", "",
+                "Whole-process runs in the build's Wine prefix with one persistent wineserver, from the "
+                "start of the Wine loader to the process's exit. The tool finds `C:\\ProgramData\\Tallowmere\\"
+                "Updates\\BST_UpdateInfo.ini` and runs its start-up modules (paths, registry) first; the "
+                "WritePrivateProfileStringA program gets the same file's path and makes the same two writes.", ""]
+        out += wine_lines
+        out.append("")
+    args.out.write_text("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs every benchmark and writes docs/BENCHMARKS.md with its plot
+# (docs/benchmarks-time-per-mib.png). Takes about a quarter of an hour.
+#   usage: bench/run-all.sh [--quick]     (--quick: files up to 1 MiB, few runs; a check
+#                                          of the script, not figures to commit)
+# Build folders: build/host-bench and build/win64-bench (BENCH_HOST_BUILD and
+# BENCH_WIN64_BUILD override them).
+set -eu
+cd "$(dirname "$(realpath "$0")")/.."
+quick=false
+[ "${1:-}" = "--quick" ] && quick=true
+
+scripts/install-deps.sh
+if ! dpkg-query -W -f='${Status}' gnuplot-nox 2>/dev/null | grep -q "install ok installed"; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq gnuplot-nox >/dev/null
+fi
+
+host="${BENCH_HOST_BUILD:-build/host-bench}"
+win64="${BENCH_WIN64_BUILD:-build/win64-bench}"
+cmake --preset host -B "$host" >/dev/null
+cmake --build "$host" -j "$(nproc)" --target ini_bench
+cmake --preset win64 -B "$win64" >/dev/null
+cmake --build "$win64" -j "$(nproc)" --target ResetPendingUpdate EmptyImports BareExe ProfileWrite
+
+results="$host/bench-results"
+rm -rf "$results"
+mkdir -p "$results"
+if $quick; then
+  sizes=(--max-size $((1 << 20)) --benchmark_min_time=0.05)
+  wine_runs=5
+  large="$results/files/many-sections-1M.ini"
+else
+  sizes=(--benchmark_min_time=0.5 --benchmark_repetitions=3)
+  wine_runs=40
+  large="$results/files/many-sections-16M.ini"
+fi
+"$host/bench/ini_bench" --data "$results" --trials "$results/trials.json" "${sizes[@]}" \
+  --benchmark_out="$results/ini_bench.json" --benchmark_out_format=json
+python3 bench/configparser_bench.py --files "$results/files" --out "$results/configparser.json"
+bench/wine-bench.sh "$win64" "$large" "$results" "$wine_runs"
+python3 bench/report.py --results "$results" --out docs/BENCHMARKS.md --plot docs/benchmarks-time-per-mib.png
+echo "Wrote docs/BENCHMARKS.md"
