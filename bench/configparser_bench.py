@@ -92,7 +92,7 @@ def main():
     parser.add_argument("--out", required=True, type=pathlib.Path)
     parser.add_argument("--timeout", type=float, default=300)
     args = parser.parse_args()
-    target = args.out.parent / "out-configparser.ini"
+    target = args.files.parent / "out-configparser.ini"
     files = sorted(args.files.glob("*.ini"))
     results = []
     for path in files:

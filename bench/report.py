@@ -251,8 +251,13 @@ def main():
             per_big = b / (results.bytes[(family, big)] / MIB)
             per_small = a / (results.bytes[(family, "1M")] / MIB)
             r = per_big / per_small
+            copy_small, copy_big = results.ms(family, "1M", "copy"), results.ms(family, big, "copy")
+            floor = ""
+            if copy_small and copy_big:
+                copy_r = (copy_big / results.bytes[(family, big)]) / (copy_small / results.bytes[(family, "1M")])
+                floor = f" (the plain copy's own: {copy_r:.2f}x)"
             out.append(f"| time per MiB at 64 MiB within 1.5x that at 1 MiB ({family}) | "
-                       f"{per_big:.2f} vs {per_small:.2f} ms/MiB | {r:.2f}x | {verdict(r <= 1.5)} |")
+                       f"{per_big:.2f} vs {per_small:.2f} ms/MiB{floor} | {r:.2f}x | {verdict(r <= 1.5)} |")
     for family in FAMILIES[1:]:
         cell = results.cells.get((family, big, "ours"))
         if cell and cell["status"] == "ok":
@@ -277,7 +282,7 @@ def main():
 
     out += ["", "## The INI store, natively (`host` preset)", "",
             "Work: load the file, set `PendingFlag` to 0 and `PendingFN` to empty in `[UpdateState]`, save it "
-            "to another file. The plain copy reads and writes the same bytes through the same code as ours, "
+            "to another file, both on a memory-backed file system (/dev/shm). The plain copy reads and writes the same bytes through the same code as ours, "
             "without parsing; inih only parses (it has no writer). Times in ms, the median of 3 repetitions of "
             "Google Benchmark's timing (each repeats the work for at least half a second, after one untimed "
             "run that warms the page cache and the heap). \"(1 run)\": a run longer than 20 s, timed once in "

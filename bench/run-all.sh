@@ -27,18 +27,22 @@ cmake --build "$win64" -j "$(nproc)" --target ResetPendingUpdate EmptyImports Ba
 results="$host/bench-results"
 rm -rf "$results"
 mkdir -p "$results"
+# The generated files and every output on a memory-backed file system: on a shared
+# machine the disk's journal would otherwise add stalls of milliseconds to the small files.
+scratch="$(mktemp -d /dev/shm/ini-bench.XXXXXX)"
+trap 'rm -rf "$scratch"' EXIT
 if $quick; then
   sizes=(--max-size $((1 << 20)) --benchmark_min_time=0.05)
   wine_runs=5
-  large="$results/files/many-sections-1M.ini"
+  large="$scratch/files/many-sections-1M.ini"
 else
   sizes=(--benchmark_min_time=0.5 --benchmark_repetitions=3)
   wine_runs=40
-  large="$results/files/many-sections-16M.ini"
+  large="$scratch/files/many-sections-16M.ini"
 fi
-"$host/bench/ini_bench" --data "$results" --trials "$results/trials.json" "${sizes[@]}" \
+"$host/bench/ini_bench" --data "$scratch" --trials "$results/trials.json" "${sizes[@]}" \
   --benchmark_out="$results/ini_bench.json" --benchmark_out_format=json
-python3 bench/configparser_bench.py --files "$results/files" --out "$results/configparser.json"
+python3 bench/configparser_bench.py --files "$scratch/files" --out "$results/configparser.json"
 bench/wine-bench.sh "$win64" "$large" "$results" "$wine_runs"
 python3 bench/report.py --results "$results" --out docs/BENCHMARKS.md --plot docs/benchmarks-time-per-mib.png
 echo "Wrote docs/BENCHMARKS.md"
