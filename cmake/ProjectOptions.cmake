@@ -15,3 +15,16 @@ if(WIN32)
   set(CMAKE_CROSSCOMPILING_EMULATOR
       ${PROJECT_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR}/wineprefix)
 endif()
+
+# packaging_test(<executable> <label>): checks in every Windows build, the 32-bit one
+# included, that the program ships as it must (system DLL imports only, GUI subsystem,
+# asInvoker manifest, VERSIONINFO).
+function(packaging_test target label)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
+  string(REGEX REPLACE "windres$" "objdump" objdump "${CMAKE_RC_COMPILER}")
+  add_test(NAME ${target}_packaging
+           COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-executable.sh ${objdump} $<TARGET_FILE:${target}>)
+  set_tests_properties(${target}_packaging PROPERTIES LABELS "${label};packaging")
+endfunction()
