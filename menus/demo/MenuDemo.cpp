@@ -57,7 +57,7 @@ private:
   }
 };
 
-struct ItemSpec {
+struct ItemLook {
   const char* caption;
   std::int32_t image = -1;
   TShortCut shortCut = 0;
@@ -66,15 +66,15 @@ struct ItemSpec {
   std::int32_t tag = 0;
 };
 
-TMenuItem& AddItem(TMenuItem& parent, const ItemSpec& spec) {
+TMenuItem& AddItem(TMenuItem& parent, const ItemLook& look) {
   auto& item = static_cast<TDemoMenuItem&>(parent.Add(std::make_unique<TDemoMenuItem>()));
-  item.Caption = spec.caption;
-  item.ImageIndex = spec.image;
-  item.ShortCut = spec.shortCut;
-  item.DisplayShortCut = spec.shortCut;
-  item.Checked = spec.checked;
-  item.Enabled = spec.enabled;
-  item.Tag = spec.tag;
+  item.Caption = look.caption;
+  item.ImageIndex = look.image;
+  item.ShortCut = look.shortCut;
+  item.DisplayShortCut = look.shortCut;
+  item.Checked = look.checked;
+  item.Enabled = look.enabled;
+  item.Tag = look.tag;
   return item;
 }
 
