@@ -133,6 +133,26 @@ bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 // The first CR or LF in [p, limit), or limit. Eight bytes a step where the byte order
 // allows: lines are short, and this loop is most of the time a load takes.
+struct TextExtent {
+  std::size_t size;       // up to the first NUL, which ends the text
+  std::size_t lineFeeds;  // in those bytes
+};
+
+// One pass in blocks that stay in the cache: a large file is read from memory once
+// here rather than once for the NUL and again for the count.
+TextExtent MeasureText(const char* text, std::size_t size) {
+  constexpr std::size_t kBlock = 32 * 1024;
+  std::size_t lineFeeds = 0;
+  for (std::size_t at = 0; at < size; at += kBlock) {
+    const std::size_t length = std::min(kBlock, size - at);
+    const char* const nul = static_cast<const char*>(std::memchr(text + at, '\0', length));
+    const char* const end = nul ? nul : text + at + length;
+    lineFeeds += static_cast<std::size_t>(std::count(text + at, end, '\n'));
+    if (nul) return {static_cast<std::size_t>(nul - text), lineFeeds};
+  }
+  return {size, lineFeeds};
+}
+
 const char* FindLineEnd(const char* p, const char* limit) {
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
@@ -263,8 +283,8 @@ struct IniDocument::Impl {
 
   void Parse() {
     const char* const text = source.data();
-    const void* nul = std::memchr(text, '\0', source.size());
-    const std::size_t size = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : source.size();
+    const TextExtent extent = MeasureText(text, source.size());
+    const std::size_t size = extent.size;
     textSize = size;
     auto refOf = [text](const char* begin, const char* end) {
       return Ref{static_cast<std::uint32_t>(begin - text), static_cast<std::uint32_t>(end - begin)};
@@ -273,7 +293,7 @@ struct IniDocument::Impl {
     const char* const limit = text + size;
     // Room for every line at once (a line per LF; text with CR alone grows as it goes):
     // growing holds the old and the new array at once, the peak of a large load.
-    lines.reserve(static_cast<std::size_t>(std::count(text, limit, '\n')) + 1);
+    lines.reserve(extent.lineFeeds + 1);
     bool blankSeen = false;  // the current section's one empty line, last in its saved form
     auto closeSection = [&](const char* at) {
       if (sections.empty()) return;

@@ -75,6 +75,22 @@ TEST(IniText, ResettingThePendingRecord) {
   EXPECT_EQ(ResetPending("").size(), 44u);
 }
 
+// The text is measured in blocks; a NUL or a line end far from the start must count the
+// same as one in the first bytes.
+TEST(IniText, ANulFarIntoTheTextEndsItThere) {
+  std::string lines = "[A]\r\n";
+  for (int i = 0; i < 20000; ++i) lines.append("k").append(std::to_string(i)).append("=v\r\n");
+  for (const std::size_t cut : {lines.size(), lines.size() - 3}) {
+    std::string input = lines.substr(0, cut);
+    input += std::string("\0[B]\r\nx=y\r\n", 11);
+    IniDocument doc;
+    doc.Load(input);
+    EXPECT_FALSE(doc.SectionExists("B")) << cut;
+    EXPECT_EQ(doc.ReadString("A", "k19999", "-"), cut == lines.size() ? "v" : "") << cut;
+    EXPECT_EQ(doc.ReadString("A", "k19998", "-"), "v") << cut;
+  }
+}
+
 TEST(IniText, ReadsStringsAndIntegers) {
   IniDocument doc;
   doc.Load("[S]\r\nname = Some Value \r\nempty=\r\nnum=0x10\r\nneg=-5\r\nbad=12a\r\ndup=1\r\nDUP=2\r\n[s]\r\nlate=yes\r\n");
