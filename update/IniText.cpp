@@ -133,6 +133,20 @@ bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 // The first CR or LF in [p, limit), or limit. Eight bytes a step where the byte order
 // allows: lines are short, and this loop is most of the time a load takes.
+// Runs of 255 bytes counted into a byte, which compilers turn into vector compares;
+// std::count costs several instructions per byte of a large file.
+std::size_t CountLineFeeds(const char* p, const char* end) {
+  constexpr std::ptrdiff_t kRun = 255;
+  std::size_t count = 0;
+  for (; end - p >= kRun; p += kRun) {
+    unsigned char inRun = 0;
+    for (std::ptrdiff_t i = 0; i < kRun; ++i) inRun = static_cast<unsigned char>(inRun + (p[i] == '\n'));
+    count += inRun;
+  }
+  for (; p < end; ++p) count += *p == '\n';
+  return count;
+}
+
 struct TextExtent {
   std::size_t size;       // up to the first NUL, which ends the text
   std::size_t lineFeeds;  // in those bytes
@@ -147,7 +161,7 @@ TextExtent MeasureText(const char* text, std::size_t size) {
     const std::size_t length = std::min(kBlock, size - at);
     const char* const nul = static_cast<const char*>(std::memchr(text + at, '\0', length));
     const char* const end = nul ? nul : text + at + length;
-    lineFeeds += static_cast<std::size_t>(std::count(text + at, end, '\n'));
+    lineFeeds += CountLineFeeds(text + at, end);
     if (nul) return {static_cast<std::size_t>(nul - text), lineFeeds};
   }
   return {size, lineFeeds};
