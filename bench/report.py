@@ -182,7 +182,9 @@ def wine_section(results_folder):
     runs = small[0]["runs"]
     lines += ["| program | 44-byte file: median ms | %.0f MiB file: median ms |" % (large_bytes / MIB),
               "|---|---:|---:|"]
-    names = {"BareExe": "bare empty program", "EmptyImports": "empty program with the tool's imports",
+    names = {"BareExe": "bare empty program",
+             "GlyphListFloor": "empty program importing only COMCTL32 (the glyph lists' library)",
+             "EmptyImports": "empty program with the tool's imports",
              "ResetPendingUpdate": "**ResetPendingUpdate.exe**",
              "ProfileWrite": "WritePrivateProfileStringA program"}
     for name, title in names.items():
@@ -191,11 +193,27 @@ def wine_section(results_folder):
         lines.append(f"| {title} | {format_ms(a) if a else '–'} | {format_ms(b) if b else '–'} |")
     lines.append("")
     lines.append(f"Medians of {runs} runs each after 3 warm-up runs, the programs' runs interleaved; the "
-                 "file is put back before every run.")
+                 "file is put back before every run, in an updates folder on a memory-backed file system.")
+    lines += ["", "The tool's start-up must create the glyph image lists, so it loads COMCTL32, and with it "
+              "USER32 and GDI32. Under Wine, loading and starting those libraries takes longer than the "
+              "whole run of the WritePrivateProfileStringA program, which loads KERNEL32 alone: compare the "
+              "program that only imports COMCTL32. The tool's own work is its difference from the empty "
+              "program with its imports."]
     programs = (results_folder / "wine-programs.txt").read_text().strip().splitlines()
     lines += ["", "Imports (DLLs) of each program, " + programs[0] + ":", ""]
     lines += [f"- {line}" for line in programs[1:]]
     return lines, median, large_bytes
+
+
+def load_flatness(folder):
+    """(family, workload) -> (ms per MiB at 1 MiB, at the largest size), medians of the
+    rounds in which ini_bench timed both files turn about."""
+    path = folder / "flatness.json"
+    if not path.exists():
+        return {}
+    return {(r["family"], r["workload"]): (statistics.median(r["small_ms_per_mib"]),
+                                           statistics.median(r["large_ms_per_mib"]))
+            for r in json.loads(path.read_text())}
 
 
 def main():
@@ -245,19 +263,21 @@ def main():
             out.append(f"| load, set, save faster than {TITLES[peer]}, every file it takes | closest case "
                        f"{family} {size}: {format_ms(results.ms(family, size, 'ours'))} ms vs "
                        f"{format_ms(results.ms(family, size, peer))} ms | {r:.2f}x | {verdict(r < 1)} |")
+    flatness = load_flatness(args.results)
     for family in FAMILIES[1:]:
-        a, b = results.ms(family, "1M", "ours"), results.ms(family, big, "ours")
-        if a and b:
-            per_big = b / (results.bytes[(family, big)] / MIB)
-            per_small = a / (results.bytes[(family, "1M")] / MIB)
+        ours, copy = flatness.get((family, "ours")), flatness.get((family, "copy"))
+        if ours:
+            per_small, per_big = ours
             r = per_big / per_small
-            copy_small, copy_big = results.ms(family, "1M", "copy"), results.ms(family, big, "copy")
-            floor = ""
-            if copy_small and copy_big:
-                copy_r = (copy_big / results.bytes[(family, big)]) / (copy_small / results.bytes[(family, "1M")])
-                floor = f" (the plain copy's own: {copy_r:.2f}x)"
+            floor = f" (the plain copy's own: {copy[1] / copy[0]:.2f}x)" if copy else ""
+            sequential = ""
+            a, b = results.ms(family, "1M", "ours"), results.ms(family, big, "ours")
+            if a and b:
+                seq = (b / results.bytes[(family, big)]) / (a / results.bytes[(family, "1M")])
+                sequential = f"; timed minutes apart: {seq:.2f}x"
             out.append(f"| time per MiB at 64 MiB within 1.5x that at 1 MiB ({family}) | "
-                       f"{per_big:.2f} vs {per_small:.2f} ms/MiB{floor} | {r:.2f}x | {verdict(r <= 1.5)} |")
+                       f"{per_big:.2f} vs {per_small:.2f} ms/MiB, turn about{floor}{sequential} | "
+                       f"{r:.2f}x | {verdict(r <= 1.5)} |")
     for family in FAMILIES[1:]:
         cell = results.cells.get((family, big, "ours"))
         if cell and cell["status"] == "ok":
@@ -277,8 +297,12 @@ def main():
                            f"{format_ms(tool)} ms vs {format_ms(empty)} ms | {r:.2f}x | {verdict(r <= 1.10)} |")
             if tool and profile:
                 r = tool / profile
+                floor = median.get((label, "GlyphListFloor"))
+                floor_text = (f" (a program that only imports COMCTL32, as creating the glyph lists at "
+                              f"start-up needs: {format_ms(floor)} ms)") if floor else ""
                 out.append(f"| tool's run no slower than the WritePrivateProfileStringA program ({title}) | "
-                           f"{format_ms(tool)} ms vs {format_ms(profile)} ms | {r:.2f}x | {verdict(r <= 1)} |")
+                           f"{format_ms(tool)} ms vs {format_ms(profile)} ms{floor_text} | {r:.2f}x | "
+                           f"{verdict(r <= 1)} |")
 
     out += ["", "## The INI store, natively (`host` preset)", "",
             "Work: load the file, set `PendingFlag` to 0 and `PendingFN` to empty in `[UpdateState]`, save it "
@@ -287,6 +311,11 @@ def main():
             "Google Benchmark's timing (each repeats the work for at least half a second, after one untimed "
             "run that warms the page cache and the heap). \"(1 run)\": a run longer than 20 s, timed once in "
             "a fresh process. Python's configparser: the median of up to five runs inside one interpreter.",
+            "", "The time-per-MiB targets take their figures from rounds of their own, in which the 1 MiB "
+            "and the 64 MiB file are timed turn about (per round: as many runs of the 1 MiB file as make "
+            "64 MiB, then one run of the 64 MiB file; medians of 15 rounds). The tables time one file "
+            "after another, minutes apart, and over minutes the speed of this shared machine's memory "
+            "drifts by more than the effect in question; both figures are in the target's row.",
             "", "![time per MiB against file size](benchmarks-time-per-mib.png)", ""]
     for family in FAMILIES:
         sizes = results.sizes(family)

@@ -22,7 +22,7 @@ win64="${BENCH_WIN64_BUILD:-build/win64-bench}"
 cmake --preset host -B "$host" >/dev/null
 cmake --build "$host" -j "$(nproc)" --target ini_bench
 cmake --preset win64 -B "$win64" >/dev/null
-cmake --build "$win64" -j "$(nproc)" --target ResetPendingUpdate EmptyImports BareExe ProfileWrite
+cmake --build "$win64" -j "$(nproc)" --target ResetPendingUpdate EmptyImports BareExe GlyphListFloor ProfileWrite
 
 results="$host/bench-results"
 rm -rf "$results"
@@ -41,6 +41,7 @@ else
   large="$scratch/files/many-sections-16M.ini"
 fi
 "$host/bench/ini_bench" --data "$scratch" --trials "$results/trials.json" "${sizes[@]}" \
+  --flatness "$results/flatness.json" \
   --benchmark_out="$results/ini_bench.json" --benchmark_out_format=json
 python3 bench/configparser_bench.py --files "$scratch/files" --out "$results/configparser.json"
 bench/wine-bench.sh "$win64" "$large" "$results" "$wine_runs"

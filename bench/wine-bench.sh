@@ -17,15 +17,28 @@ mkdir -p "$out"
 unset DISPLAY  # the tool shows no window; no X server is needed or wanted here
 wineserver -k 2>/dev/null || true
 wineserver -p
-trap 'wineserver -k 2>/dev/null || true' EXIT
 
 tool="$build/app/ResetPendingUpdate.exe"
 empty="$build/bench/wine/EmptyImports.exe"
 bare="$build/bench/wine/BareExe.exe"
+glyphs="$build/bench/wine/GlyphListFloor.exe"
 profile="$build/bench/wine/ProfileWrite.exe"
 folder="$WINEPREFIX/drive_c/ProgramData/Tallowmere/Updates"
 target="$folder/BST_UpdateInfo.ini"
-mkdir -p "$folder"
+# The updates folder on a memory-backed file system for the runs, as the native
+# benchmarks' files are: putting 16 MiB back before every run would otherwise leave the
+# disk writing it back during the next runs.
+scratch="$(mktemp -d /dev/shm/wine-bench.XXXXXX)"
+rm -rf "$folder"
+mkdir -p "$(dirname "$folder")"
+ln -s "$scratch" "$folder"
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -f "$folder"
+  mkdir -p "$folder"
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
 
 small="$out/update-state-44B.ini"
 printf '[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n' >"$small"
@@ -46,7 +59,7 @@ check_edit ProfileWrite "$profile"
 
 {
   echo "wine: $("$WINELOADER" --version)"
-  for exe in "$tool" "$empty" "$bare" "$profile"; do
+  for exe in "$tool" "$empty" "$bare" "$glyphs" "$profile"; do
     echo "$(basename "$exe"): $(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/.*DLL Name: //p' | tr '\n' ' ')"
   done
 } >"$out/wine-programs.txt"
@@ -62,6 +75,6 @@ measure() {
   python3 "$here/interleaved_runs.py" --runs "$runs" --warmup 3 --restore "$file" "$target" \
     --out "$out/wine-$label.json" "${commands[@]}"
 }
-measure small "$small" "$bare" "$empty" "$tool" "$profile"
+measure small "$small" "$bare" "$glyphs" "$empty" "$tool" "$profile"
 measure large "$large" "$empty" "$tool" "$profile"
 stat -c %s "$large" >"$out/wine-large-bytes.txt"
