@@ -2,14 +2,14 @@
 // the same bytes and with peer libraries.
 //
 //   ini_bench --data <dir> [--max-size <bytes>] [--trials <file.json>] [--timeout <s>]
-//             [--workloads <name,name...>] [--flatness <file.json>] [google benchmark flags...]
+//             [--workloads <name,name...>] [--turn-about <file.json>] [google benchmark flags...]
 //   ini_bench --once <workload> <input> <output>
 //
 // Every workload first runs once per file in a child process of its own, which gives its
 // peak resident memory, tells a refused file from a working one, and stops a run that
 // takes too long. The workloads that passed are then timed by Google Benchmark.
-// --flatness also times the 1 MiB and the largest file of each family turn about, for
-// the time per MiB across sizes (see MeasureFlatness).
+// --turn-about also times the copy and our store on the 1 MiB and the largest file of
+// each family back to back, for the ratios of the targets (see MeasureTurnAbout).
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -210,16 +210,18 @@ int RunOnceReporting(const std::string& name, const std::string& input, const st
   return 0;
 }
 
-// Time per MiB of the 1 MiB file and of the largest one, for the copy and for our
-// store. Google Benchmark times one file after another, minutes apart, and on a shared
-// machine the speed of memory drifts over minutes by more than the effect measured; so
-// here each round times both files back to back (as many runs of the small file as
-// make the large one's bytes), and the medians over the rounds are compared.
-void MeasureFlatness(const std::vector<Trial>& trials, const fs::path& folder, const std::string& path) {
+// The figures that the targets compare with each other: the 1 MiB and the largest file
+// of each family, with the plain copy and with our store. Google Benchmark times one
+// case after another, minutes apart, and on a shared machine the speed of memory
+// drifts over minutes by more than the effects compared; so here each round times all
+// four back to back (as many runs of the 1 MiB file as make the large one's bytes), and
+// the medians over the rounds are compared.
+void MeasureTurnAbout(const std::vector<Trial>& trials, const fs::path& folder, const std::string& path) {
   constexpr int kRounds = 15;
-  auto okTrial = [&trials](const FileFamily* family, const std::string& size, const char* workload) -> const Trial* {
+  constexpr const char* kWorkloads[] = {"copy", "ours"};
+  auto okTrial = [&trials](const FileFamily& family, const std::string& size, const char* workload) -> const Trial* {
     for (const Trial& t : trials)
-      if (t.file->family == family && t.file->sizeLabel == size && std::string(t.workload->name) == workload)
+      if (t.file->family == &family && t.file->sizeLabel == size && std::string(t.workload->name) == workload)
         return t.status == "ok" ? &t : nullptr;
     return nullptr;
   };
@@ -228,6 +230,11 @@ void MeasureFlatness(const std::vector<Trial>& trials, const fs::path& folder, c
     for (int i = 0; i < runs; ++i) trial.workload->run(trial.file->path, output);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     return ms / runs / (static_cast<double>(trial.file->bytes) / (1 << 20));
+  };
+  auto list = [](const std::vector<double>& values) {
+    std::ostringstream text;
+    for (std::size_t i = 0; i < values.size(); ++i) text << (i ? ", " : "") << values[i];
+    return text.str();
   };
   std::ofstream out(path);
   out << "[\n";
@@ -238,30 +245,38 @@ void MeasureFlatness(const std::vector<Trial>& trials, const fs::path& folder, c
     for (const Trial& t : trials)
       if (t.file->family == &family) big = t.file->sizeLabel;  // the files come in growing sizes
     if (big.empty() || big == "1M") continue;
-    for (const char* name : {"copy", "ours"}) {
-      const Trial* small = okTrial(&family, "1M", name);
-      const Trial* large = okTrial(&family, big, name);
-      if (!small || !large) continue;
-      const std::string output = (folder / (std::string("out-") + name + ".ini")).string();
-      const int smallRuns = static_cast<int>(large->file->bytes / small->file->bytes);
-      msPerMiB(*small, 1, output);  // untimed: warms the page cache and the heap
-      msPerMiB(*large, 1, output);
+    struct Case {
+      const char* workload;
+      const Trial* small;
+      const Trial* large;
+      std::string output;
       std::vector<double> smallTimes, largeTimes;
-      for (int round = 0; round < kRounds; ++round) {
-        smallTimes.push_back(msPerMiB(*small, smallRuns, output));
-        largeTimes.push_back(msPerMiB(*large, 1, output));
-      }
-      auto list = [](const std::vector<double>& values) {
-        std::ostringstream text;
-        for (std::size_t i = 0; i < values.size(); ++i) text << (i ? ", " : "") << values[i];
-        return text.str();
-      };
-      out << (first ? "" : ",\n") << "  {\"family\": " << JsonText(family.name) << ", \"workload\": " << JsonText(name)
-          << ", \"small\": \"1M\", \"large\": " << JsonText(big) << ", \"small_ms_per_mib\": [" << list(smallTimes)
-          << "], \"large_ms_per_mib\": [" << list(largeTimes) << "]}";
-      first = false;
-      std::cerr << family.name << " 1M/" << big << " " << name << ": flatness measured\n";
+    };
+    std::vector<Case> cases;
+    for (const char* name : kWorkloads) {
+      const Trial* small = okTrial(family, "1M", name);
+      const Trial* large = okTrial(family, big, name);
+      if (small && large)
+        cases.push_back({name, small, large, (folder / (std::string("out-") + name + ".ini")).string(), {}, {}});
     }
+    for (Case& c : cases) {  // untimed: warms the page cache and the heap
+      msPerMiB(*c.small, 1, c.output);
+      msPerMiB(*c.large, 1, c.output);
+    }
+    for (int round = 0; round < kRounds; ++round) {
+      for (Case& c : cases) {
+        c.smallTimes.push_back(msPerMiB(*c.small, static_cast<int>(c.large->file->bytes / c.small->file->bytes), c.output));
+        c.largeTimes.push_back(msPerMiB(*c.large, 1, c.output));
+      }
+    }
+    for (const Case& c : cases) {
+      out << (first ? "" : ",\n") << "  {\"family\": " << JsonText(family.name) << ", \"workload\": "
+          << JsonText(c.workload) << ", \"small\": \"1M\", \"large\": " << JsonText(big)
+          << ", \"small_ms_per_mib\": [" << list(c.smallTimes) << "], \"large_ms_per_mib\": ["
+          << list(c.largeTimes) << "]}";
+      first = false;
+    }
+    std::cerr << family.name << " 1M and " << big << ": timed turn about\n";
   }
   out << "\n]\n";
 }
@@ -274,7 +289,7 @@ int main(int argc, char** argv) {
   std::string data;
   std::string trialsPath;
   std::string only;  // workload names, comma-separated
-  std::string flatnessPath;
+  std::string turnAboutPath;
   std::size_t maxSize = 64u << 20;
   double timeout = 60;
   // Longer single runs are reported from their trial alone, not timed again.
@@ -287,7 +302,7 @@ int main(int argc, char** argv) {
     else if (arg == "--trials" && hasValue) trialsPath = argv[++i];
     else if (arg == "--max-size" && hasValue) maxSize = std::stoull(argv[++i]);
     else if (arg == "--workloads" && hasValue) only = argv[++i];
-    else if (arg == "--flatness" && hasValue) flatnessPath = argv[++i];
+    else if (arg == "--turn-about" && hasValue) turnAboutPath = argv[++i];
     else if (arg == "--timeout" && hasValue) timeout = std::stod(argv[++i]);
     else if (arg == "--benchmark-limit" && hasValue) benchmarkLimit = std::stod(argv[++i]);
     else rest.push_back(argv[i]);
@@ -339,7 +354,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!trialsPath.empty()) WriteTrials(trialsPath, trials);
-  if (!flatnessPath.empty()) MeasureFlatness(trials, folder, flatnessPath);
+  if (!turnAboutPath.empty()) MeasureTurnAbout(trials, folder, turnAboutPath);
 
   for (const Trial& trial : trials) {
     if (trial.status != "ok" || trial.seconds > benchmarkLimit) continue;

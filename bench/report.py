@@ -205,10 +205,10 @@ def wine_section(results_folder):
     return lines, median, large_bytes
 
 
-def load_flatness(folder):
+def load_turn_about(folder):
     """(family, workload) -> (ms per MiB at 1 MiB, at the largest size), medians of the
-    rounds in which ini_bench timed both files turn about."""
-    path = folder / "flatness.json"
+    rounds in which ini_bench timed the copy and our store on both files turn about."""
+    path = folder / "turn-about.json"
     if not path.exists():
         return {}
     return {(r["family"], r["workload"]): (statistics.median(r["small_ms_per_mib"]),
@@ -234,12 +234,17 @@ def main():
     out += ["", "## Targets", "", "| target | figures | ratio | |", "|---|---|---:|---|"]
 
     big = "64M"
+    turn_about = load_turn_about(args.results)
     for family in FAMILIES[1:]:
-        ours, copy = results.ms(family, big, "ours"), results.ms(family, big, "copy")
-        r = ratio(ours, copy)
-        if r is not None:
+        ours, copy = turn_about.get((family, "ours")), turn_about.get((family, "copy"))
+        if ours and copy:
+            mib = results.bytes[(family, big)] / MIB
+            r = ours[1] / copy[1]
+            sequential = ratio(results.ms(family, big, "ours"), results.ms(family, big, "copy"))
+            apart = f"; timed minutes apart: {sequential:.2f}x" if sequential is not None else ""
             out.append(f"| load, set, save of 64 MiB within 3x the plain copy ({family}) | "
-                       f"{format_ms(ours)} ms vs {format_ms(copy)} ms | {r:.2f}x | {verdict(r <= 3)} |")
+                       f"{format_ms(ours[1] * mib)} ms vs {format_ms(copy[1] * mib)} ms, turn about{apart} | "
+                       f"{r:.2f}x | {verdict(r <= 3)} |")
     worst_load = None
     worst_peer = {}
     for family in FAMILIES:
@@ -263,9 +268,8 @@ def main():
             out.append(f"| load, set, save faster than {TITLES[peer]}, every file it takes | closest case "
                        f"{family} {size}: {format_ms(results.ms(family, size, 'ours'))} ms vs "
                        f"{format_ms(results.ms(family, size, peer))} ms | {r:.2f}x | {verdict(r < 1)} |")
-    flatness = load_flatness(args.results)
     for family in FAMILIES[1:]:
-        ours, copy = flatness.get((family, "ours")), flatness.get((family, "copy"))
+        ours, copy = turn_about.get((family, "ours")), turn_about.get((family, "copy"))
         if ours:
             per_small, per_big = ours
             r = per_big / per_small
@@ -311,11 +315,12 @@ def main():
             "Google Benchmark's timing (each repeats the work for at least half a second, after one untimed "
             "run that warms the page cache and the heap). \"(1 run)\": a run longer than 20 s, timed once in "
             "a fresh process. Python's configparser: the median of up to five runs inside one interpreter.",
-            "", "The time-per-MiB targets take their figures from rounds of their own, in which the 1 MiB "
-            "and the 64 MiB file are timed turn about (per round: as many runs of the 1 MiB file as make "
-            "64 MiB, then one run of the 64 MiB file; medians of 15 rounds). The tables time one file "
-            "after another, minutes apart, and over minutes the speed of this shared machine's memory "
-            "drifts by more than the effect in question; both figures are in the target's row.",
+            "", "The targets that compare the plain copy with our store, and the 1 MiB with the 64 MiB "
+            "file, take their figures from rounds of their own, in which all four are timed back to back "
+            "(per round, for the copy and then ours: as many runs of the 1 MiB file as make 64 MiB, then "
+            "one run of the 64 MiB file; medians of 15 rounds). The tables time one case after another, "
+            "minutes apart, and over minutes the speed of this shared machine's memory drifts by more "
+            "than the effects in question; both figures are in the target's row.",
             "", "![time per MiB against file size](benchmarks-time-per-mib.png)", ""]
     for family in FAMILIES:
         sizes = results.sizes(family)

@@ -41,7 +41,7 @@ else
   large="$scratch/files/many-sections-16M.ini"
 fi
 "$host/bench/ini_bench" --data "$scratch" --trials "$results/trials.json" "${sizes[@]}" \
-  --flatness "$results/flatness.json" \
+  --turn-about "$results/turn-about.json" \
   --benchmark_out="$results/ini_bench.json" --benchmark_out_format=json
 python3 bench/configparser_bench.py --files "$scratch/files" --out "$results/configparser.json"
 bench/wine-bench.sh "$win64" "$large" "$results" "$wine_runs"
