@@ -131,8 +131,6 @@ private:
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
-// The first CR or LF in [p, limit), or limit. Eight bytes a step where the byte order
-// allows: lines are short, and this loop is most of the time a load takes.
 // Runs of 255 bytes counted into a byte, which compilers turn into vector compares;
 // std::count costs several instructions per byte of a large file.
 std::size_t CountLineFeeds(const char* p, const char* end) {
@@ -167,6 +165,8 @@ TextExtent MeasureText(const char* text, std::size_t size) {
   return {size, lineFeeds};
 }
 
+// The first CR or LF in [p, limit), or limit. Eight bytes a step where the byte order
+// allows: lines are short, and this loop is most of the time a load takes.
 const char* FindLineEnd(const char* p, const char* limit) {
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
