@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <map>
-#include <random>
 #include <sstream>
 
 #include "tests/paths/ScratchRegistry.h"
@@ -144,9 +143,7 @@ TEST_F(SysPathsEndToEndTest, WithoutAnOverrideFileOnlyTheEmptyKeyIsMade) {
 
 TEST_F(SysPathsEndToEndTest, BadOverrideFilesNeverStopTheReset) {
   using namespace std::string_literals;
-  std::mt19937 random(2024);
-  std::string noise(256 * 1024, '\0');
-  for (char& byte : noise) byte = static_cast<char>(random());
+  const std::string noise = RandomBytes(256 * 1024, 2024, true);
   std::string huge = "[Common]\r\nPfDir=";
   huge.append(50u << 20, 'p');
   huge += "\r\n[Data]\r\nPID=" + std::string(1 << 20, '9') + "\r\n";

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "classlib/Handles.h"
 #include "paths/SysPathsResolver.h"
 #include "paths/hgSysPaths.h"
@@ -261,9 +259,7 @@ TEST_F(SysPathsTest, NonTextValuesStopTheirPhaseKeepingWhatWasReached) {
 
 TEST_F(SysPathsTest, BadOverrideFilesNeverStopTheRegistryPhase) {
   using namespace std::string_literals;
-  std::mt19937 random(12345);
-  std::string noise(64 * 1024, '\0');
-  for (char& byte : noise) byte = static_cast<char>(random());
+  const std::string noise = RandomBytes(64 * 1024, 12345, true);
   std::string huge = "[Common]\r\nPfDir=";
   huge.append(50u << 20, 'x');
   const std::string prog = scratch_.MakeFolder("Prog");

@@ -39,16 +39,6 @@ std::string ExpectedReset(const std::string& input) {
   return doc.SaveToString();
 }
 
-std::string RandomBytes(std::size_t size, std::uint32_t seed, bool withNuls) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) {
-    c = static_cast<char>(random() & 0xFF);
-    if (!withNuls && c == '\0') c = '\x01';
-  }
-  return bytes;
-}
-
 // Sections of keys, about `size` bytes, with the pending record in the middle.
 std::string LargeIni(std::size_t size) {
   std::string text;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <random>
 #include <stdexcept>
 
 #include "classlib/Handles.h"
@@ -59,4 +60,14 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   FindClose(search);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string RandomBytes(std::size_t size, std::uint32_t seed, bool withNuls) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) {
+    c = static_cast<char>(random() & 0xFF);
+    if (!withNuls && c == '\0') c = '\x01';
+  }
+  return bytes;
 }

@@ -2,6 +2,8 @@
 // File chores of Windows-side tests, done through the Win32 API so that they see the
 // prefix's drives as the tool does.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,3 +13,6 @@ bool PathExists(const std::string& path);
 void MakeFolders(const std::string& path);  // with every missing parent
 void RemoveTree(const std::string& path);   // file or folder, read-only ones too
 std::vector<std::string> FolderEntries(const std::string& folder);  // names, sorted
+
+// The same bytes for the same seed; without NULs, each NUL becomes 0x01.
+std::string RandomBytes(std::size_t size, std::uint32_t seed, bool withNuls);
