@@ -72,11 +72,11 @@ std::string LongLines(std::size_t size) {
 
 const std::vector<FileFamily>& FileFamilies() {
   static const std::vector<FileFamily> families = {
-      {"update-state", "the real small update-state file", UpdateState, true},
-      {"many-sections", "many sections of four keys", ManySections, false},
-      {"one-section", "one section of up to millions of keys", OneSection, false},
-      {"duplicates", "repeated sections and duplicate keys", Duplicates, false},
-      {"long-lines", "values of up to 8 KiB", LongLines, false},
+      {"update-state", UpdateState, true},  // the real small update-state file
+      {"many-sections", ManySections, false},  // many sections of four keys
+      {"one-section", OneSection, false},  // one section of up to millions of keys
+      {"duplicates", Duplicates, false},  // repeated sections and duplicate keys
+      {"long-lines", LongLines, false},  // values of up to 8 KiB
   };
   return families;
 }

@@ -9,7 +9,6 @@
 
 struct FileFamily {
   const char* name;
-  const char* description;
   // The text of a file of about `size` bytes (never less, unless the family has one
   // fixed size, which it then ignores).
   std::string (*generate)(std::size_t size);

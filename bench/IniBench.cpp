@@ -84,6 +84,11 @@ std::vector<TestFile> GenerateFiles(const fs::path& folder, std::size_t maxSize)
   return files;
 }
 
+// Where a workload saves: one file per workload, written over by each of its runs.
+std::string OutputPath(const fs::path& folder, const char* workload) {
+  return (folder / (std::string("out-") + workload + ".ini")).string();
+}
+
 std::string SelfPath() { return fs::read_symlink("/proc/self/exe").string(); }
 
 // Runs one workload once in a child process. Its standard output carries a refusal's
@@ -257,7 +262,7 @@ void MeasureTurnAbout(const std::vector<Trial>& trials, const fs::path& folder, 
       const Trial* small = okTrial(family, "1M", name);
       const Trial* large = okTrial(family, big, name);
       if (small && large)
-        cases.push_back({name, small, large, (folder / (std::string("out-") + name + ".ini")).string(), {}, {}});
+        cases.push_back({name, small, large, OutputPath(folder, name), {}, {}});
     }
     for (Case& c : cases) {  // untimed: warms the page cache and the heap
       msPerMiB(*c.small, 1, c.output);
@@ -345,7 +350,7 @@ int main(int argc, char** argv) {
         trials.push_back({&file, &workload, "not run", reason, 0, 0});
         continue;
       }
-      const std::string output = (folder / (std::string("out-") + workload.name + ".ini")).string();
+      const std::string output = OutputPath(folder, workload.name);
       trials.push_back(RunTrial(file, workload, output, timeout));
       const Trial& trial = trials.back();
       std::cerr << file.family->name << "/" << file.sizeLabel << "/" << workload.name << ": " << trial.status
@@ -359,7 +364,7 @@ int main(int argc, char** argv) {
   for (const Trial& trial : trials) {
     if (trial.status != "ok" || trial.seconds > benchmarkLimit) continue;
     const std::string name = std::string(trial.file->family->name) + "/" + trial.file->sizeLabel + "/" + trial.workload->name;
-    const std::string output = (folder / (std::string("out-") + trial.workload->name + ".ini")).string();
+    const std::string output = OutputPath(folder, trial.workload->name);
     const Trial* t = &trial;
     benchmark::RegisterBenchmark(name.c_str(), [t, output](benchmark::State& state) {
       t->workload->run(t->file->path, output);  // untimed: lets the timed runs reuse its memory

@@ -176,13 +176,13 @@ void ConfigurePeers() {
 
 const std::vector<Workload>& Workloads() {
   static const std::vector<Workload> workloads = {
-      {"copy", "plain copy of the bytes (the floor)", PlainCopy},
-      {"ours", "IniDocument: load, set, save", OurStore},
-      {"ours-load", "IniDocument: load only", OurLoad},
-      {"inih", "inih: parse only", InihParse},
-      {"simpleini", "SimpleIni: load, set, save", SimpleIni},
-      {"iniparser", "iniparser: load, set, save", IniParser},
-      {"boost-ptree", "Boost.PropertyTree INI: read, set, write", BoostPropertyTree},
+      {"copy", PlainCopy},  // plain copy of the bytes (the floor)
+      {"ours", OurStore},  // IniDocument: load, set, save
+      {"ours-load", OurLoad},  // IniDocument: load only
+      {"inih", InihParse},  // inih: parse only
+      {"simpleini", SimpleIni},  // SimpleIni: load, set, save
+      {"iniparser", IniParser},  // iniparser: load, set, save
+      {"boost-ptree", BoostPropertyTree},  // Boost.PropertyTree INI: read, set, write
   };
   return workloads;
 }

@@ -13,7 +13,6 @@ struct WorkRejected : std::runtime_error {
 
 struct Workload {
   const char* name;
-  const char* description;
   void (*run)(const std::string& input, const std::string& output);
 };
 

@@ -30,7 +30,6 @@ def size_key(label):
 
 class Results:
     def __init__(self, folder):
-        self.folder = folder
         self.cells = {}  # (family, size, workload) -> dict(status, ms, message, peak_kib, bytes)
         self.bytes = {}  # (family, size) -> file size
         trials = json.loads((folder / "trials.json").read_text())

@@ -10,12 +10,7 @@ cd "$(dirname "$(realpath "$0")")/.."
 quick=false
 [ "${1:-}" = "--quick" ] && quick=true
 
-scripts/install-deps.sh
-if ! dpkg-query -W -f='${Status}' gnuplot-nox 2>/dev/null | grep -q "install ok installed"; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq gnuplot-nox >/dev/null
-fi
+scripts/install-deps.sh gnuplot-nox  # the report's plot
 
 host="${BENCH_HOST_BUILD:-build/host-bench}"
 win64="${BENCH_WIN64_BUILD:-build/win64-bench}"

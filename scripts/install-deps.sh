@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, the Debian packages that building and testing need and that
-# are missing. Safe to run again: it does nothing when everything is there.
+# are missing, and any packages named as arguments. Safe to run again: it does nothing
+# when everything is there.   usage: install-deps.sh [extra package...]
 set -eu
 
 packages=(
@@ -14,6 +15,7 @@ packages=(
   xvfb xdotool imagemagick
   # fuzzing the portable core (libFuzzer, sanitizers)
   clang libclang-rt-14-dev
+  "$@"
 )
 
 missing=()
