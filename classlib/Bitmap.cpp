@@ -7,7 +7,6 @@ namespace {
 // Raster operation "destination AND NOT source".
 constexpr DWORD kDstAndNotSrc = 0x00220326;
 
-MemoryDC ScreenCompatibleDC() { return NewMemoryDC(nullptr); }
 
 }  // namespace
 
@@ -30,7 +29,7 @@ void TBitmap::SetHandle(BitmapHandle bitmap) {
 
 TColor TBitmap::TransparentColor() const {
   if (!bitmap_) return clBlack;
-  MemoryDC dc = ScreenCompatibleDC();
+  MemoryDC dc = NewMemoryDC(nullptr);
   SelectGuard select(dc.get(), bitmap_.get());
   return GetPixel(dc.get(), 0, height_ - 1) & 0xFFFFFF;
 }

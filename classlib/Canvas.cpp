@@ -133,13 +133,6 @@ int TCanvas::TextWidth(const std::string& text) {
   return size.cx;
 }
 
-int TCanvas::TextHeight(const std::string& text) {
-  RequireFont();
-  SIZE size = {};
-  GetTextExtentPoint32A(dc_, text.data(), static_cast<int>(text.size()), &size);
-  return size.cy;
-}
-
 int TCanvas::DrawText(const std::string& text, RECT& rect, UINT flags) {
   RequireBrush();
   RequireFont();

@@ -88,7 +88,6 @@ public:
   // The whole bitmap with its top-left corner at (x, y); see TBitmap for transparency.
   void Draw(int x, int y, const TBitmap& bitmap);
   int TextWidth(const std::string& text);
-  int TextHeight(const std::string& text);
   // DrawTextA with the canvas's font, in its colour, on the brush's background (none for a
   // clear brush). With DT_CALCRECT rect receives the text's bounds. Returns the height.
   int DrawText(const std::string& text, RECT& rect, UINT flags);

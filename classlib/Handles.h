@@ -4,7 +4,6 @@
 // alias line.
 
 #include <windows.h>
-#include <commctrl.h>
 
 #include <utility>
 
@@ -78,13 +77,6 @@ struct MemoryDCTraits {
   static void Close(Type dc) { DeleteDC(dc); }
 };
 using MemoryDC = UniqueHandle<MemoryDCTraits>;
-
-struct ImageListTraits {
-  using Type = HIMAGELIST;
-  static Type Invalid() { return nullptr; }
-  static void Close(Type list) { ImageList_Destroy(list); }
-};
-using ImageListHandle = UniqueHandle<ImageListTraits>;
 
 struct MenuHandleTraits {
   using Type = HMENU;

@@ -2,10 +2,20 @@
 // TCustomImageList / TImageList: an owner of a common-control image list, in the VCL's
 // manner. Without a handle the list has no images and draws nothing.
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include <cstdint>
 
 #include "classlib/Colors.h"
 #include "classlib/Handles.h"
+
+struct ImageListTraits {
+  using Type = HIMAGELIST;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type list) { ImageList_Destroy(list); }
+};
+using ImageListHandle = UniqueHandle<ImageListTraits>;
 
 class TBitmap;
 class TCanvas;

@@ -12,7 +12,6 @@ public:
   // Raises EListError for a position outside 0 .. Count() - 1.
   void* Items(int index) const;
   void Delete(int index);
-  void Clear() { items_.clear(); }
 
 private:
   void CheckIndex(int index) const;

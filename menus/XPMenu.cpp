@@ -2,7 +2,6 @@
 
 #include "classlib/Bitmap.h"
 #include "classlib/Canvas.h"
-#include "classlib/GdiObjects.h"
 #include "classlib/Menus.h"
 #include "menus/GlobalImages.h"
 

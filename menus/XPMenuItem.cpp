@@ -26,10 +26,7 @@ struct ItemPaint {
   RECT r;
   TOwnerDrawState state;
   bool topLevel;
-  TMenu* parentMenu;
   TCustomImageList* imageList;
-  bool selected;
-  TXPMenuSystem system;
 };
 
 }  // namespace
@@ -77,8 +74,9 @@ private:
 void Painter::DrawClassic() {
   TCanvas& canvas = p_.canvas;
   RECT& r = p_.r;
-  const bool selected = p_.selected;
-  const bool modern = p_.system.Modern;
+  const bool selected = (p_.state & odSelected) != 0;
+  const TXPMenuSystem system = XPMenuSystem();
+  const bool modern = system.Modern;
   TCustomImageList* images = p_.imageList;
   bool glyphShown = false;
 
@@ -148,7 +146,7 @@ void Painter::DrawClassic() {
   r.right -= 1;
 
   UINT flags = DT_LEFT | DT_EXPANDTABS | DT_SINGLELINE;
-  if (p_.system.HidePrefix && (p_.state & odNoAccel)) flags |= DT_HIDEPREFIX;
+  if (system.HidePrefix && (p_.state & odNoAccel)) flags |= DT_HIDEPREFIX;
   const RECT save = r;
   if (p_.state & odDefault) canvas.Font().SetBold(true);
   item_.DoDrawText(canvas, item_.Caption, r, selected, flags | DT_CALCRECT | DT_NOCLIP);
@@ -172,8 +170,7 @@ void Painter::DrawClassic() {
 void TXPMenuItem::AdvancedDrawItem(TCanvas& canvas, RECT rect, TOwnerDrawState state,
                                    bool topLevel) {
   TMenu* parentMenu = GetParentMenu();
-  Painter painter(*this, {canvas, rect, state, topLevel, parentMenu, GetImageList(),
-                          (state & odSelected) != 0, XPMenuSystem()});
+  Painter painter(*this, {canvas, rect, state, topLevel, GetImageList()});
   if (parentMenu && !parentMenu->IsRightToLeft())
     painter.DrawThemed();
   else

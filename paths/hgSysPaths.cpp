@@ -36,8 +36,9 @@ bool FileExists(const std::string& fileName) {
 
 void DeriveDefaults(TSystemPaths& p, const SysPathsSources& sources) {
   const char* const product = "\\Tallowmere\\Brambleset";
-  p.PfDir = JoinExistingDir(sources.specialFolder(kCsidlProgramFiles), product);
-  p.PdDir = JoinExistingDir(ProgramDataFolderFor(sources.specialFolder(kCsidlProgramFiles)), product);
+  const std::string programFiles = sources.specialFolder(kCsidlProgramFiles);
+  p.PfDir = JoinExistingDir(programFiles, product);
+  p.PdDir = JoinExistingDir(ProgramDataFolderFor(programFiles), product);
   p.FFDir = JoinExistingDir(p.PfDir, "\\Fonts");
   p.VCDir = JoinExistingDir(p.PfDir, "\\Resources\\VClips");
   p.AdDir = JoinExistingDir(p.PdDir, "\\UserData");
