@@ -396,10 +396,14 @@ struct IniDocument::Impl {
     const char* spanBegin = nullptr;  // loaded bytes due after the buffer's
     const char* spanEnd = nullptr;
 
+    auto flush = [&] {
+      if (used > 0) write(context, buffer.get(), used);
+      used = 0;
+    };
+    // An empty view's data() may be null, which memcpy must not be given even for 0 bytes.
     auto put = [&](const char* data, std::size_t size) {
       if (size > kChunk - used) {
-        if (used > 0) write(context, buffer.get(), used);
-        used = 0;
+        flush();
         if (size >= kChunk) {
           write(context, data, size);
           return;
@@ -411,8 +415,7 @@ struct IniDocument::Impl {
     auto endSpan = [&] {
       const std::size_t size = static_cast<std::size_t>(spanEnd - spanBegin);
       if (size >= kMinSpan) {
-        if (used > 0) write(context, buffer.get(), used);
-        used = 0;
+        flush();
         write(context, spanBegin, size);
       } else {
         put(spanBegin, size);
@@ -429,24 +432,10 @@ struct IniDocument::Impl {
     auto crlfAt = [&](std::size_t end) { return end + 2 <= textSize && text[end] == '\r' && text[end + 1] == '\n'; };
     auto rebuilt = [&](std::string_view a, std::string_view b, std::string_view c) {
       if (spanBegin) endSpan();
-      if (a.size() + b.size() + c.size() + 2 > kChunk - used) {
-        put(a.data(), a.size());
-        put(b.data(), b.size());
-        put(c.data(), c.size());
-        put("\r\n", 2);
-        return;
-      }
-      char* out = buffer.get() + used;
-      // An empty view's data() may be null, which memcpy must not be given even for 0 bytes.
-      if (!a.empty()) std::memcpy(out, a.data(), a.size());
-      out += a.size();
-      if (!b.empty()) std::memcpy(out, b.data(), b.size());
-      out += b.size();
-      if (!c.empty()) std::memcpy(out, c.data(), c.size());
-      out += c.size();
-      out[0] = '\r';
-      out[1] = '\n';
-      used = static_cast<std::size_t>(out + 2 - buffer.get());
+      put(a.data(), a.size());
+      put(b.data(), b.size());
+      put(c.data(), c.size());
+      put("\r\n", 2);
     };
     auto saveLine = [&](const Line& line) {
       const std::size_t valueEnd = std::size_t{line.value.offset} + line.value.length;
@@ -482,7 +471,7 @@ struct IniDocument::Impl {
         rebuilt({}, {}, {});
     }
     if (spanBegin) endSpan();
-    if (used > 0) write(context, buffer.get(), used);
+    flush();
   }
 
   // Calls emit(a, b, c) for each saved line, which is a, b, c and then CR LF.
