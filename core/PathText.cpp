@@ -36,9 +36,9 @@ std::string JoinFolderPath(std::string_view base, std::string_view sub) {
 
 std::string OverrideFileNameFor(std::string_view toolPath) {
   if (toolPath.empty()) return std::string();
-  // The ".tmp" stands in for the tool's folder name, so that cutting to the folder part
-  // once more climbs one level, or stays at "D:" for a tool in a drive's root.
-  const std::string toolFolder = ExcludeTrailingBackslash(ExtractFilePath(toolPath)) + ".tmp";
+  // Cutting the tool's folder to its folder part climbs one level, or stays at "D:" for
+  // a tool in a drive's root.
+  const std::string toolFolder = ExcludeTrailingBackslash(ExtractFilePath(toolPath));
   return IncludeTrailingBackslash(ExtractFilePath(toolFolder)) + "DefaultPaths.ini";
 }
 
