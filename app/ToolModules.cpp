@@ -8,6 +8,7 @@
 #include "paths/FolderExists.h"
 #include "paths/SpecialFolder.h"
 #include "paths/hgSysPaths.h"
+#include "update/MemIniFile.h"
 #include "update/UpdateState.h"
 
 std::span<const ModuleEntry> ToolModules() {
@@ -15,7 +16,7 @@ std::span<const ModuleEntry> ToolModules() {
   // exist, and the theme is freed before the lists it draws from.
   static const ModuleEntry modules[] = {
       kFolderExistsModule,
-      {"IniFiles", nullptr, nullptr},  // TMemIniFile starts nothing
+      kIniFilesModule,
       kRegistryModule,
       kSpecialFolderModule,
       kSysPathsModule,  // resolves the installation paths

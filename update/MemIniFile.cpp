@@ -73,3 +73,5 @@ void TMemIniFile::UpdateFile() const {
   doc_.Save([&writer](const char* data, std::size_t size) { writer.Write(data, size); });
   writer.Commit();
 }
+
+const ModuleEntry kIniFilesModule = {"IniFiles", nullptr, nullptr};

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/ModuleRunner.h"
 #include "update/IniText.h"
 
 // Name comparison as the system's ANSI code page upper-cases.
@@ -45,3 +46,6 @@ private:
   std::string fileName_;
   IniDocument doc_;
 };
+
+// The INI file classes start and stop nothing; the entry keeps their place in the order.
+extern const ModuleEntry kIniFilesModule;
