@@ -12,11 +12,6 @@ void UseMenuFont(TCanvas& canvas) {
     canvas.Font().Assign(metrics.lfMenuFont);
 }
 
-bool IsTopLevel(const TMenuItem& item) {
-  const TMenu* menu = item.GetParentMenu();
-  return menu && menu->IsMenuBar() && item.Parent() && !item.Parent()->Parent();
-}
-
 }  // namespace
 
 bool HandleMenuOwnerDraw(UINT message, LPARAM lParam, LRESULT& result) {
@@ -51,7 +46,7 @@ bool HandleMenuOwnerDraw(UINT message, LPARAM lParam, LRESULT& result) {
       UseMenuFont(canvas);
       canvas.Brush().SetColor(clMenu);
       canvas.Font().SetColor((state & odSelected) ? clHighlightText : clMenuText);
-      item->AdvancedDrawItem(canvas, draw->rcItem, state, IsTopLevel(*item));
+      item->AdvancedDrawItem(canvas, draw->rcItem, state, item->IsTopLevel());
     }
     RestoreDC(draw->hDC, saved);
     result = TRUE;

@@ -62,9 +62,13 @@ TCustomImageList* TMenuItem::GetImageList() const {
   return menu ? menu->Images : nullptr;
 }
 
-void TMenuItem::MeasureItem(TCanvas& canvas, int& width, int& height) {
+bool TMenuItem::IsTopLevel() const {
   TMenu* menu = GetParentMenu();
-  const bool topLevel = menu && menu->IsMenuBar() && parent_ == &menu->Items();
+  return menu && menu->IsMenuBar() && parent_ == &menu->Items();
+}
+
+void TMenuItem::MeasureItem(TCanvas& canvas, int& width, int& height) {
+  const bool topLevel = IsTopLevel();
   if (IsLine() && !topLevel) {
     width = 10;
     height = kSeparatorHeight;

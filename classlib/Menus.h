@@ -56,6 +56,7 @@ public:
 
   // The menu at the top of the parent chain, or null.
   TMenu* GetParentMenu() const;
+  bool IsTopLevel() const;  // an item of a menu bar itself, not of one of its menus
   // The nearest parent item's SubMenuImages, else the menu's Images, else null.
   TCustomImageList* GetImageList() const;
   bool IsLine() const { return Caption == "-"; }
