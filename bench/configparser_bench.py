@@ -10,7 +10,6 @@ the time of each run, without the interpreter's start-up.
 import argparse
 import configparser
 import json
-import os
 import pathlib
 import subprocess
 import sys
@@ -56,24 +55,16 @@ def peak_kib():
 
 
 def measure(path, target, timeout):
-    child = subprocess.Popen([sys.executable, __file__, "--once", str(path), str(target)],
-                             stdout=subprocess.PIPE, text=True)
     result = {"file": path.name, "bytes": path.stat().st_size, "status": "ok", "message": "",
               "seconds": [], "max_rss_kib": 0}
-    deadline = time.monotonic() + timeout
-    while True:
-        pid, status = os.waitpid(child.pid, os.WNOHANG)
-        if pid:
-            break
-        if time.monotonic() > deadline:
-            child.kill()
-            os.waitpid(child.pid, 0)
-            result.update(status="timeout", message=f"stopped after {timeout:.0f} s")
-            return result
-        time.sleep(0.01)
-    output = child.stdout.read()
-    child.stdout.close()
-    code = os.waitstatus_to_exitcode(status)
+    try:
+        done = subprocess.run([sys.executable, __file__, "--once", str(path), str(target)],
+                              stdout=subprocess.PIPE, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        result.update(status="timeout", message=f"stopped after {timeout:.0f} s")
+        return result
+    output = done.stdout
+    code = done.returncode
     if code == 0:
         report = json.loads(output)
         result["seconds"] = report["seconds"]
