@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the three presets (host, win32, win64) and runs every
-# test: the portable core natively, everything else under Wine on a private X display.
+# test: the portable core natively, everything else under Wine on a private X display
+# (CTest's wine_session fixture starts it).
 set -eu
 cd "$(dirname "$(realpath "$0")")"
 scripts/install-deps.sh
@@ -12,4 +13,4 @@ done
 ctest --preset host -j "$jobs"
 # The 32-bit build cannot run here; check what ships from it.
 ctest --test-dir build/win32 -L packaging
-scripts/with-wine-display.sh build/win64/wineprefix ctest --preset win64
+ctest --preset win64

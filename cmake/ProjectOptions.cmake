@@ -12,8 +12,28 @@ if(WIN32)
   # ANSI Win32 API throughout: every path and text is an 8-bit string.
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
   add_link_options(-static -static-libgcc -static-libstdc++)
-  set(CMAKE_CROSSCOMPILING_EMULATOR
-      ${PROJECT_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR}/wineprefix)
+  # How this build's programs run here: the Wine loader, the build's own prefix and
+  # any further environment (VAR=value list), written to <build>/wine.env for the
+  # scripts that start them (scripts/wine-env.sh).
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+    set(default_loader /usr/lib/wine/wine64)
+  else()
+    set(default_loader /usr/lib/wine/wine)
+  endif()
+  set(WINE_LOADER ${default_loader} CACHE FILEPATH "Wine loader that runs this build's programs")
+  set(WINE_SERVER "" CACHE FILEPATH "wineserver of that Wine (empty: the one on PATH)")
+  set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix of this build's tests")
+  set(WINE_ENVIRONMENT "" CACHE STRING "Further VAR=value settings for that Wine (a list)")
+  set(wine_env "WINEPREFIX='${WINE_PREFIX}'\nWINELOADER='${WINE_LOADER}'\n")
+  if(WINE_SERVER)
+    string(APPEND wine_env "WINESERVER='${WINE_SERVER}'\n")
+  endif()
+  foreach(setting IN LISTS WINE_ENVIRONMENT)
+    string(REGEX REPLACE "=(.*)" "='\\1'" setting "${setting}")
+    string(APPEND wine_env "${setting}\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/wine.env CONTENT "${wine_env}")
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR})
 endif()
 
 # packaging_test(<executable> <label>): checks in every Windows build, the 32-bit one

@@ -8,7 +8,7 @@ root="$(realpath "$root")"
 
 if [ "${1:-}" != "--on-display" ]; then
   build="$(realpath "${1:-$root/build/win64}")"
-  exec "$root/scripts/with-wine-display.sh" "$build/wineprefix" \
+  exec "$root/scripts/wine-session" run "$build" \
     "$root/scripts/menu-screenshots.sh" --on-display "$build/menus/demo/MenuDemo.exe"
 fi
 

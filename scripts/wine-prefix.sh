@@ -2,24 +2,30 @@
 # Sourced by the scripts that run Windows programs: sets the Wine environment for one
 # project-local prefix and creates that prefix on first use.
 #   usage: . scripts/wine-prefix.sh <prefix-folder>
-# Drive E: of the prefix maps to <prefix-folder>-drive-e, for tests that start the tool
-# from a second drive.
+# WINELOADER and WINESERVER, when set, name the Wine to use (default: the system's
+# 64-bit one). Drive E: of the prefix maps to <prefix-folder>-drive-e, for tests that
+# start the tool from a second drive.
 
 export WINEPREFIX="$(realpath -m "$1")"
-export WINELOADER=/usr/lib/wine/wine64
+export WINELOADER="${WINELOADER:-/usr/lib/wine/wine64}"
+export WINESERVER="${WINESERVER:-$(command -v wineserver)}"
 export WINEDEBUG=-all
 # No Mono or Gecko install prompt: under Xvfb it would wait for a click forever.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
+# C:\reset-pending-update-test-prefix: tests that write the product's folders, drive E:
+# or its registry key look for it and refuse to run anywhere else.
+wine_prefix_marker="$WINEPREFIX/drive_c/reset-pending-update-test-prefix"
+
 wine_prefix_ready() {
-  [ -f "$WINEPREFIX/.ready" ]
+  [ -f "$WINEPREFIX/.ready" ] && [ -f "$wine_prefix_marker" ]
 }
 
 wine_prefix_create() {
   mkdir -p "$(dirname "$WINEPREFIX")"
   (
     flock 9
-    if ! wine_prefix_ready; then
+    if [ ! -f "$WINEPREFIX/.ready" ]; then
       rm -rf "$WINEPREFIX"
       "$WINELOADER" wineboot -i >/dev/null 2>&1
       # A crash must end the process, not open winedbg's dialog and wait.
@@ -31,7 +37,9 @@ wine_prefix_create() {
       ln -sfn "$WINEPREFIX-drive-e" "$WINEPREFIX/dosdevices/e:"
       touch "$WINEPREFIX/.ready"
     fi
+    [ -f "$wine_prefix_marker" ] ||
+      echo "A throwaway Wine prefix of the ResetPendingUpdate tests." >"$wine_prefix_marker"
   ) 9>"$WINEPREFIX.lock"
 }
 
-wine_prefix_create
+wine_prefix_ready || wine_prefix_create

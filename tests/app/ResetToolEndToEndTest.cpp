@@ -132,8 +132,8 @@ TEST_F(ResetToolTest, FileThatCannotBeReadIsLeftAlone) {
 }
 
 TEST_F(ResetToolTest, UnwritableFileGivesTheApplicationErrorBoxAndStaysIntact) {
-  ASSERT_TRUE(HasDisplay()) << "message boxes are read back from real windows: run under "
-                               "scripts/with-wine-display.sh";
+  ASSERT_TRUE(HasDisplay()) << "message boxes are read back from real windows: the wine_session "
+                               "fixture gives a display";
   const std::string original = Fixture("other_sections_kept.ini");
   const std::regex expectedText(
       "Exception EFCreateError in module ResetPendingUpdate\\.exe at [0-9A-F]{8}\\.\r\n"
@@ -178,7 +178,7 @@ TEST_F(ResetToolTest, UnwritableFileGivesTheApplicationErrorBoxAndStaysIntact) {
 }
 
 TEST_F(ResetToolTest, StartupFailureFinalisesStartedModulesAndSkipsTheReset) {
-  ASSERT_TRUE(HasDisplay()) << "run under scripts/with-wine-display.sh";
+  ASSERT_TRUE(HasDisplay()) << "the wine_session fixture gives a display";
   const std::string probe = PathFromEnvironment("RESET_TOOL_PROBE_EXE");
   char tempFolder[MAX_PATH];
   GetTempPathA(MAX_PATH, tempFolder);

@@ -47,25 +47,19 @@ def new_text(old):
 
 
 class Prefix:
+    """The build's test prefix, as its Wine environment names it (scripts/wine-env.sh).
+    Runs inside the build's Wine session (CTest's wine_session fixture), whose persistent
+    wineserver keeps each start of the tool short."""
+
     def __init__(self, build):
         self.build = os.path.realpath(build)
-        self.prefix = os.path.join(self.build, "wineprefix")
+        self.prefix = subprocess.run(["bash", "-c", '. "$0/scripts/wine-env.sh" "$1" && printf %s "$WINEPREFIX"',
+                                      REPO, self.build], check=True, capture_output=True, text=True).stdout
         self.tool = os.path.join(self.build, "app", "ResetPendingUpdate.exe")
         self.folder = os.path.join(self.prefix, "drive_c", "ProgramData", "Tallowmere", "Updates")
         self.target = os.path.join(self.folder, STATE_FILE)
-        self.env = dict(os.environ, WINEPREFIX=self.prefix, WINELOADER="/usr/lib/wine/wine64",
-                        WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
-        self.env.pop("DISPLAY", None)  # an error box must return at once, not wait
 
     def __enter__(self):
-        subprocess.run(["bash", "-c", '. "$0/scripts/wine-prefix.sh" "$1"', REPO, self.prefix], check=True)
-        # A wineserver that outlives each start of the tool keeps the starts short; it
-        # ends by itself 10 s after the last process. One that runs already makes it
-        # refuse: a test run's is used as it is, one lingering after wineboot soon ends.
-        for _ in range(4):
-            if subprocess.run(["wineserver", "-p10"], env=self.env, stderr=subprocess.DEVNULL).returncode == 0:
-                break
-            time.sleep(1)
         tallowmere = os.path.dirname(self.folder)
         self.made_folders = [d for d in (tallowmere, self.folder) if not os.path.isdir(d)]
         os.makedirs(self.folder, exist_ok=True)
@@ -79,9 +73,12 @@ class Prefix:
             if os.path.isdir(folder):
                 os.rmdir(folder)
 
+    def command(self, exe):
+        """The command line that runs `exe` in the prefix, on the session's display."""
+        return [os.path.join(REPO, "scripts", "wine-run"), self.build, exe]
+
     def start(self):
-        return subprocess.Popen([os.path.join(REPO, "scripts", "wine-run"), self.prefix, self.tool],
-                                env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        return subprocess.Popen(self.command(self.tool), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                 start_new_session=True)
 
     def temporaries(self):
@@ -142,6 +139,9 @@ def main():
             while process.poll() is None:
                 if changed is None and p.state() != before:
                     changed = time.monotonic()
+                if time.monotonic() - begin > 300:
+                    kill(process)
+                    sys.exit("an uninterrupted run did not end within 300 s (an error box waiting?)")
                 time.sleep(0.001)
             end = time.monotonic()
             durations.append(end - begin)

@@ -14,7 +14,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
-from kill_during_save import Prefix, REPO  # noqa: E402
+from kill_during_save import Prefix  # noqa: E402
 
 RESET = b"[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n"
 OLD = b"[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n"
@@ -45,8 +45,7 @@ def run_case(p, drive_root, windows_root, state_folder, clear_c):
     with open(target, "wb") as f:
         f.write(OLD)
     try:
-        run = subprocess.run([os.path.join(REPO, "scripts", "wine-run"), p.prefix, exe], env=p.env,
-                             cwd=os.path.dirname(exe), timeout=180,
+        run = subprocess.run(p.command(exe), cwd=os.path.dirname(exe), timeout=180,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         code, timed_out = run.returncode, False
     except subprocess.TimeoutExpired:
