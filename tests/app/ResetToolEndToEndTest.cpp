@@ -10,6 +10,7 @@
 #include "app/ToolModules.h"
 #include "classlib/Handles.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestPrefix.h"
 #include "tests/support/ToolProcess.h"
 
 namespace {
@@ -23,6 +24,7 @@ const std::string kResetState = "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\
 class ResetToolTest : public ::testing::Test {
 protected:
   void SetUp() override {
+    RequireTestPrefix();
     tool_ = PathFromEnvironment("RESET_TOOL_EXE");
     ASSERT_FALSE(tool_.empty()) << "RESET_TOOL_EXE is set by CTest";
     RemoveTree(kProductData);

@@ -6,8 +6,8 @@
 #include "paths/ExistingDir.h"
 #include "paths/FolderExists.h"
 #include "paths/SpecialFolder.h"
-#include "tests/paths/ScratchFolder.h"
-#include "tests/paths/ScratchRegistry.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ScratchRegistry.h"
 #include "tests/support/TestFiles.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "classlib/RegIniFile.h"
 #include "runtime/Exceptions.h"
-#include "tests/paths/ScratchRegistry.h"
+#include "tests/support/ScratchRegistry.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstdlib>
 #include <map>
 #include <sstream>
 
-#include "tests/paths/ScratchRegistry.h"
+#include "tests/support/ScratchRegistry.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestPrefix.h"
 #include "tests/support/ToolProcess.h"
 
 namespace {
@@ -26,14 +26,6 @@ const char* const kVendorKey = "Software\\Tallowmere";
 const char* const kPathsKey = "Software\\Tallowmere\\Brambleset\\Paths";
 const char* const kDataKey = "Software\\Tallowmere\\Brambleset\\Data";
 
-// The tool writes to the HKEY_CURRENT_USER it finds: only the test prefix's may be used.
-bool InsideWinePrefix() {
-  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  const char* prefix = std::getenv("WINEPREFIX");
-  return ntdll && GetProcAddress(ntdll, "wine_get_version") && prefix &&
-         std::string(prefix).ends_with("/wineprefix");
-}
-
 void Clean() {
   RemoveTree(kBase);
   RemoveTree(kProductData);
@@ -44,7 +36,7 @@ void Clean() {
 class SysPathsEndToEndTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(InsideWinePrefix()) << "runs the tool only inside the build's Wine prefix";
+    RequireTestPrefix();  // the tool writes to the HKEY_CURRENT_USER it finds
     tool_ = PathFromEnvironment("RESET_TOOL_EXE");
     ASSERT_FALSE(tool_.empty()) << "RESET_TOOL_EXE is set by CTest";
     Clean();

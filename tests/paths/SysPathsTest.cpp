@@ -3,9 +3,10 @@
 #include "classlib/Handles.h"
 #include "paths/SysPathsResolver.h"
 #include "paths/hgSysPaths.h"
-#include "tests/paths/ScratchFolder.h"
-#include "tests/paths/ScratchRegistry.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ScratchRegistry.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestPrefix.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ std::string Describe(const TSystemPaths& p) {
 // HKEY_CURRENT_USER redirected to a scratch key.
 class SysPathsTest : public ::testing::Test {
 protected:
+  void SetUp() override { RequireTestPrefix(); }  // drive E: is test ground only there
+
   TSystemPaths Resolve() {
     TSystemPaths paths;
     ResolveSystemPaths(paths, {toolPath_, [this](int csidl) -> std::string {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestPrefix.h"
 #include "tests/support/ToolProcess.h"
 #include "update/IniText.h"
 #include "update/MemIniFile.h"
@@ -61,17 +62,12 @@ std::string HugeHeader(std::size_t size) {
   return text;
 }
 
-bool RunningUnderWine() {
-  return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
-}
-
 void DeleteProductKeys() { RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Tallowmere"); }
 
 class BadInputTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    // The tool reads and writes the current user's registry: only ever in the prefix.
-    ASSERT_TRUE(RunningUnderWine()) << "these tests run the tool only inside the build's Wine prefix";
+    RequireTestPrefix();  // the tool reads and writes the current user's registry
     tool_ = PathFromEnvironment("RESET_TOOL_EXE");
     ASSERT_FALSE(tool_.empty()) << "RESET_TOOL_EXE is set by CTest";
     CleanUp();

@@ -14,6 +14,8 @@
 
 #include "app/ToolModules.h"
 #include "runtime/Exceptions.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ScratchRegistry.h"
 #include "tests/support/TestFiles.h"
 #include "update/MemIniFile.h"
 #include "update/SafeSave.h"
@@ -111,19 +113,9 @@ void SaveOnce() {
 }
 
 TEST(ModuleCycles, LeaveNoHandlesGdiObjectsOrMemoryBehind) {
-  // Start-up writes the product key: keep it away from the user's registry.
-  const std::string scratch = "Software\\ResetPendingUpdateTests\\cycles-" + std::to_string(GetCurrentProcessId());
-  HKEY scratchKey = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, scratch.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                            &scratchKey, nullptr),
-            ERROR_SUCCESS);
-  ASSERT_EQ(RegOverridePredefKey(HKEY_CURRENT_USER, scratchKey), ERROR_SUCCESS);
-
-  char temp[MAX_PATH];
-  ASSERT_NE(GetTempPathA(MAX_PATH, temp), 0u);
-  const std::string folder = std::string(temp) + "module-cycles-" + std::to_string(GetCurrentProcessId());
-  MakeFolders(folder);
-  g_stateFile = folder + "\\BST_UpdateInfo.ini";
+  const ScratchUserKey userKey;  // start-up writes the product key
+  const ScratchFolder folder;
+  g_stateFile = folder / "BST_UpdateInfo.ini";
   SafeFileWriter::SetFaultHookForTesting(FailEveryFifthStep);
 
   auto cycles = [](int count) {
@@ -136,11 +128,7 @@ TEST(ModuleCycles, LeaveNoHandlesGdiObjectsOrMemoryBehind) {
   const Usage after = Measure();
 
   SafeFileWriter::SetFaultHookForTesting(nullptr);
-  RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-  RegCloseKey(scratchKey);
-  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\ResetPendingUpdateTests");
-  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"BST_UpdateInfo.ini"});
-  RemoveTree(folder);
+  EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"BST_UpdateInfo.ini"});
 
   EXPECT_GT(before.handles, 0u) << "the handle count is readable";
   EXPECT_GT(before.gdi, 0u) << "the GDI object count is readable";

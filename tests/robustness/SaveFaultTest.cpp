@@ -10,6 +10,7 @@
 
 #include "classlib/Handles.h"
 #include "runtime/Exceptions.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/TestFiles.h"
 #include "update/MemIniFile.h"
 #include "update/SafeSave.h"
@@ -60,21 +61,14 @@ std::string LargeIni() {
 class SaveFaultTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char temp[MAX_PATH];
-    ASSERT_NE(GetTempPathA(MAX_PATH, temp), 0u);
-    folder_ = std::string(temp) + "save-fault-" + std::to_string(GetCurrentProcessId());
-    RemoveTree(folder_);
-    MakeFolders(folder_);
     target_ = folder_ + "\\BST_UpdateInfo.ini";
     g_injection = {};
     SafeFileWriter::SetFaultHookForTesting(InjectFault);
   }
-  void TearDown() override {
-    SafeFileWriter::SetFaultHookForTesting(nullptr);
-    RemoveTree(folder_);
-  }
+  void TearDown() override { SafeFileWriter::SetFaultHookForTesting(nullptr); }
 
-  std::string folder_;
+  const ScratchFolder scratch_;
+  const std::string folder_ = scratch_.Path();
   std::string target_;
 };
 

@@ -1,4 +1,4 @@
-#include "tests/paths/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <windows.h>
 
@@ -10,7 +10,7 @@ ScratchFolder::ScratchFolder() {
   static std::atomic<unsigned> counter{0};
   char temp[MAX_PATH + 1] = {};
   GetTempPathA(sizeof temp, temp);
-  path_ = std::string(temp) + "rpu-paths-" + std::to_string(GetCurrentProcessId()) + "-" +
+  path_ = std::string(temp) + "rpu-scratch-" + std::to_string(GetCurrentProcessId()) + "-" +
           std::to_string(counter++);
   RemoveTree(path_);
   MakeFolders(path_);

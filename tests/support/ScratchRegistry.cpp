@@ -1,4 +1,4 @@
-#include "tests/paths/ScratchRegistry.h"
+#include "tests/support/ScratchRegistry.h"
 
 #include <algorithm>
 #include <atomic>
