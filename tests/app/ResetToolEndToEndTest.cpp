@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <optional>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ToolModules.h"
@@ -99,13 +101,40 @@ TEST_F(ResetToolTest, WindowsProfileApiReadsTheResetRecord) {
   EXPECT_STREQ(value, "4.2");
 }
 
-TEST_F(ResetToolTest, UsesTheUpdatesFolderOnItsOwnDrive) {
-  MakeFolders(kDriveE + "\\Tallowmere\\Updates");
-  ASSERT_TRUE(CopyFileA(tool_.c_str(), "E:\\ResetPendingUpdate.exe", FALSE));
-  const ProcessResult run = RunProcess("E:\\ResetPendingUpdate.exe");
-  EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_EQ(ReadBytes(kDriveE + "\\Tallowmere\\Updates\\BST_UpdateInfo.ini"), kResetState);
-  EXPECT_FALSE(PathExists(kProductData)) << "nothing is created on C:";
+// Started from drive E:, the tool writes C:'s updates folder when there is one, and
+// only otherwise the same folder on its own drive.
+TEST_F(ResetToolTest, FromItsOwnDriveTheFolderOnCStillWins) {
+  const std::string eUpdates = kDriveE + "\\Tallowmere\\Updates";
+  const std::string eStateFile = eUpdates + "\\BST_UpdateInfo.ini";
+  const std::string pending = Fixture("other_sections_kept.ini");
+  const std::string reset = Fixture("other_sections_kept.expected");
+  ASSERT_NE(pending, reset);
+  struct Case {
+    const char* name;
+    std::optional<std::string> onC, onE;  // the state file there before; no value: no folder
+    std::string cAfter, eAfter;           // "" for no file
+  } const cases[] = {
+      {"folder on E: only, no file yet", std::nullopt, "", "", kResetState},
+      {"folders on C: and E:", pending, pending, reset, pending},
+      {"folder on C: without a file, file on E:", "", pending, kResetState, pending},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [folder, state] : {std::pair{kUpdates, c.onC}, std::pair{eUpdates, c.onE}}) {
+      if (!state) continue;
+      MakeFolders(folder);
+      if (!state->empty()) WriteBytes(folder + "\\BST_UpdateInfo.ini", *state);
+    }
+    ASSERT_TRUE(CopyFileA(tool_.c_str(), "E:\\ResetPendingUpdate.exe", FALSE));
+    const ProcessResult run = RunProcess("E:\\ResetPendingUpdate.exe");
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.boxes.empty());
+    EXPECT_EQ(ReadBytes(kStateFile), c.cAfter);
+    EXPECT_EQ(PathExists(kProductData), c.onC.has_value()) << "nothing is created on C:";
+    EXPECT_EQ(ReadBytes(eStateFile), c.eAfter);
+    RemoveTree(kProductData);
+    RemoveTree(kDriveE);
+  }
 }
 
 TEST_F(ResetToolTest, WithoutAnUpdatesFolderNothingIsCreated) {

@@ -104,22 +104,26 @@ TEST_F(SysPathsTest, OverridesAreCopiedIntoAKeyWithoutPaths) {
   const std::string nowhere = scratch_ / "Nowhere";
   WriteOverrides("[Common]\r\nPfDir=" + prog + "\r\nPdDir=" + nowhere + "\r\nVCDir=\r\n" +
                  "[Data]\r\nPID=7\r\n[UpdateInfo]\r\nUpdateVersion=2.1.0\r\n");
-  // What "Data"/"PID" held before, and what it holds after.
+  // What "Data"/"PID" held before, and what it holds after; "Paths"/"PfDir" is missing
+  // or, as an empty value, counts as missing.
   struct Case {
     const char* name;
     std::optional<std::string> pidBefore;
     std::string pidAfter;
     std::int32_t pid;
+    bool emptyPfDirBefore = false;
   } const cases[] = {
       {"missing", std::nullopt, "7", 7},
       {"empty", "", "7", 7},
       {"unparsable", "abc", "7", 7},
       {"negative", "-2", "7", 7},
       {"set", "12", "12", 12},
+      {"missing, and an empty registry PfDir", std::nullopt, "7", 7, true},
   };
   for (const Case& c : cases) {
     DeleteKeyTree("Software");
     if (c.pidBefore) SetStoredText(kDataKey, "PID", *c.pidBefore);
+    if (c.emptyPfDirBefore) SetStoredText(kPathsKey, "PfDir", "");
     TSystemPaths expected;
     expected.PfDir = prog;
     expected.PdDir = nowhere;  // taken as written, never tested
