@@ -1,5 +1,8 @@
 // Integer text: ParseInt32 against a reference written another way (strtoll/strtoul on
 // text validated by character classes), and IntToStr against printf.
+//
+// Report: integer text: ParseInt32 equals an independent reference (strtoll/strtoul on
+// validated text); IntToStr equals printf and parses back
 
 #include <cstdint>
 #include <cstdio>

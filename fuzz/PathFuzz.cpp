@@ -1,6 +1,9 @@
 // Path-string steps of the installation paths. Input: base path, NUL, sub path (Win32
 // paths hold no NUL). Each step is checked against the rules it implements, written out
 // here with plain index arithmetic.
+//
+// Report: path-string steps: trailing backslash, folder part, joining, the override
+// file's place, the program-data folder, each against the rules written out again
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,9 @@
 // Registry value data read as text. Input: the value's type (4 bytes, little-endian),
 // then its data as stored. Checked against the reading rules, and the text handed on to
 // the integer parser as an integer read would.
+//
+// Report: registry value data to text: type and bytes give the text up to the first NUL,
+// an empty text, or invalid, as the reading rules say
 
 #include <cstdint>
 #include <cstdio>

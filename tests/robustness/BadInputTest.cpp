@@ -1,8 +1,17 @@
-// The real tool, inside the test prefix, given hostile input: update-state and override
-// files of random bytes, of 100 MiB, of one huge line, with NULs; registry values of every
-// type and size under the product key; the updates folder replaced by a file. (A start
-// from a path beyond MAX_PATH is long_path_start.py: CreateProcess cannot make one.) Every run must end in bounded time with exit code 0
-// and no box, the update-state file reset by the text rules, and nothing else written.
+// The real tool, inside the test prefix, given hostile input. (A start from a path beyond
+// MAX_PATH is long_path_start.py: CreateProcess cannot make one.)
+//
+// Check: Bad input end to end
+// Tried: The real tool under Wine with an update-state file, and then an override file,
+// of 1 MiB of random bytes, random bytes with NULs, a NUL first, NULs between sections,
+// 100 MiB, one 64 MiB line, one 64 MiB section header (override also: 1 MiB folder
+// values); registry values of 11 types (REG_NONE to REG_QWORD and an unknown type) in
+// sizes from 0 bytes to 1 MiB under Data, UpdateInfo and Paths; the updates folder
+// replaced by a file.
+// Expected: Every run ends within the time limit with exit code 0 and no box; the
+// update-state file is what the text rules make of the input; the override file and the
+// registry values are left as they were; no stray file; with the folder a file, nothing
+// is written.
 
 #include <gtest/gtest.h>
 #include <windows.h>

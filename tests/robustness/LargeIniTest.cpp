@@ -2,6 +2,12 @@
 // sizes that cross the save's buffer and piece sizes, texts already in saved form (where
 // a save may copy loaded bytes straight through) and texts that are not, with writes to
 // existing keys, new keys and new sections. The fuzz targets cover small inputs.
+//
+// Check: INI store on large texts
+// Tried: Generated texts of 20 KiB, 300 KiB and 3 MiB, raw and already in saved form,
+// with 200 writes (existing keys, new keys, new sections, 300 KB values), compared with a
+// plain model of the rules.
+// Expected: Saved text (whole and in pieces) and every read equal the model's.
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
-// Many start-up and shutdown cycles of the tool's modules in one process, each with a
-// save that succeeds or fails at one of its steps: no kernel handle, GDI object or
-// heap memory may be left behind.
+// Check: Resources over module cycles
+// Tried: 500 start-up and shutdown cycles of all the tool's modules in one process, each
+// with a save that succeeds or fails at one of its steps (after 20 cycles of warm-up).
+// Expected: Kernel handles, GDI objects and bytes in use in the heaps the same after as
+// before.
 
 #include <gtest/gtest.h>
 #include <windows.h>

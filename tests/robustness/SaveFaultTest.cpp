@@ -1,6 +1,17 @@
 // The save of an INI file when a step fails, injected through the writer's fault hook or
 // caused for real: the file keeps its old bytes, no temporary file stays behind, and the
 // error has the class and text callers report.
+//
+// Check: Fault injection in the save
+// Tried: Through TMemIniFile::UpdateFile on a 1.2 MiB file, each step made to fail:
+// creating the temporary file, the first, second and last write, the flush, the rename
+// over the target; also the same on a file that does not exist yet. Unwritable targets
+// for real: a directory of the file's name, the file held open by another handle that
+// lets others only read, or read and write but not delete (the rename itself fails), the
+// read-only attribute.
+// Expected: Target keeps its old bytes (or stays absent), no temporary file in the
+// folder; EFCreateError "Cannot create file <path>" for creation and rename, EWriteError
+// "Stream write error" for writes and flush; the save goes through once the fault is gone.
 
 #include <gtest/gtest.h>
 #include <windows.h>

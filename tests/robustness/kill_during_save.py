@@ -10,6 +10,10 @@ Half the kills fall at a uniformly random moment of a whole run (start-up includ
 other half wait for the save to begin (a temporary file appears, or the target changes)
 and then strike at a random moment of the rest of the run. Temporary files a killed process leaves behind (<target>.<pid>-<n>-<n>.tmp)
 are counted and then removed. Exit status 1 if any kill left the file in another state.
+
+Check: Kills while saving (short run)
+Tried: 12 kills of the tool saving a 16 MiB file (the long run is below).
+Expected: The file holds its old or its new bytes.
 """
 
 import argparse

@@ -5,6 +5,12 @@ Unix path). The tool must run through and reset the update-state file: on C:, an
 no folder on C:, on its own drive E: (which it learns from its own long path).
 
     tests/robustness/long_path_start.py <win64-build-folder> [--json result.json]
+
+Check: Start from a path beyond MAX_PATH
+Tried: The tool copied to a folder path of over 300 characters on C:, and on E: with no
+folder on C:, started through Wine's loader (CreateProcess cannot start a program there).
+Expected: Exit code 0 and the update-state file reset, on C:, and on E: (found from the
+tool's own long path).
 """
 
 import json
