@@ -37,6 +37,15 @@ TMenuItem* FindIn(TMenuItem& parent, UINT command) {
 
 }  // namespace
 
+char CaptionMnemonic(const std::string& caption) {
+  for (std::size_t i = 0; i + 1 < caption.size(); ++i)
+    if (caption[i] == '&') {
+      if (caption[i + 1] != '&') return caption[i + 1];
+      ++i;
+    }
+  return 0;
+}
+
 bool IsLiveMenuItem(const void* item) { return item && LiveItems().count(item) != 0; }
 
 TMenuItem::TMenuItem() : command_(NextCommand()) { LiveItems().insert(this); }

@@ -1,9 +1,9 @@
 #pragma once
 // TMenu and TMenuItem: a tree of items turned into a real HMENU, in the VCL's manner. An
 // item is owner-drawn when its menu's OwnerDraw is set or an image list reaches it; the
-// window that owns the menu passes WM_MEASUREITEM and WM_DRAWITEM to
+// window that owns the menu passes WM_MEASUREITEM, WM_DRAWITEM and WM_MENUCHAR to
 // HandleMenuOwnerDraw (MenuWindow.h), which calls the item's MeasureItem and
-// AdvancedDrawItem.
+// AdvancedDrawItem and answers the caption mnemonics.
 
 #include <windows.h>
 
@@ -135,6 +135,10 @@ public:
   // drawing messages. Dispatches the picked item's OnClick and returns its command, or 0.
   UINT Popup(HWND owner, int x, int y);
 };
+
+// The caption's mnemonic: the character after a single "&" ("&&" is a literal ampersand),
+// or 0 when there is none.
+char CaptionMnemonic(const std::string& caption);
 
 // Whether item is a live TMenuItem, for checking the data of an owner-drawn item.
 bool IsLiveMenuItem(const void* item);

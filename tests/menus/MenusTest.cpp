@@ -255,7 +255,7 @@ TEST(HandleMenuOwnerDraw, AnswersOnlyForItsOwnItemsAndPassesStateAndMenuBarFlag)
   draw.rcItem = {3, 4, 90, 26};
   draw.itemData = reinterpret_cast<ULONG_PTR>(&child);
   LRESULT result = 0;
-  ASSERT_TRUE(HandleMenuOwnerDraw(WM_DRAWITEM, reinterpret_cast<LPARAM>(&draw), result));
+  ASSERT_TRUE(HandleMenuOwnerDraw(nullptr, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw), result));
   EXPECT_EQ(result, TRUE);
   EXPECT_EQ(child.calls, 1);
   EXPECT_EQ(child.seenState, odSelected | odChecked | odNoAccel);
@@ -263,15 +263,15 @@ TEST(HandleMenuOwnerDraw, AnswersOnlyForItsOwnItemsAndPassesStateAndMenuBarFlag)
   EXPECT_EQ(child.seenRect.bottom, 26);
   EXPECT_FALSE(child.seenTopLevel);
   draw.itemData = reinterpret_cast<ULONG_PTR>(&top);
-  ASSERT_TRUE(HandleMenuOwnerDraw(WM_DRAWITEM, reinterpret_cast<LPARAM>(&draw), result));
+  ASSERT_TRUE(HandleMenuOwnerDraw(nullptr, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw), result));
   EXPECT_TRUE(top.seenTopLevel);
 
   int foreign = 0;
   draw.itemData = reinterpret_cast<ULONG_PTR>(&foreign);
-  EXPECT_FALSE(HandleMenuOwnerDraw(WM_DRAWITEM, reinterpret_cast<LPARAM>(&draw), result));
+  EXPECT_FALSE(HandleMenuOwnerDraw(nullptr, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw), result));
   draw.itemData = reinterpret_cast<ULONG_PTR>(&child);
   draw.CtlType = ODT_BUTTON;
-  EXPECT_FALSE(HandleMenuOwnerDraw(WM_DRAWITEM, reinterpret_cast<LPARAM>(&draw), result));
+  EXPECT_FALSE(HandleMenuOwnerDraw(nullptr, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw), result));
   EXPECT_EQ(child.calls, 1);
 
   // Menu-bar items are measured flat; drop-down items tall enough for a 20-pixel box.
@@ -279,7 +279,7 @@ TEST(HandleMenuOwnerDraw, AnswersOnlyForItsOwnItemsAndPassesStateAndMenuBarFlag)
     MEASUREITEMSTRUCT measure = {};
     measure.CtlType = ODT_MENU;
     measure.itemData = reinterpret_cast<ULONG_PTR>(item);
-    ASSERT_TRUE(HandleMenuOwnerDraw(WM_MEASUREITEM, reinterpret_cast<LPARAM>(&measure), result));
+    ASSERT_TRUE(HandleMenuOwnerDraw(nullptr, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure), result));
     EXPECT_GT(measure.itemWidth, 0u);
     if (item == &child) {
       EXPECT_GE(measure.itemHeight, 22u);

@@ -1,15 +1,18 @@
-// End to end: a real popup menu of TXPMenuItems, opened by TrackPopupMenu on a window under
-// the X display, with the pointer moved onto its second item; a capture of the popup's
-// pixels is then checked against the theme.
+// End to end: real popup menus of TXPMenuItems, opened by TrackPopupMenu on a window under
+// the X display, with the pointer moved from item to item; captures of the popup's pixels
+// are then checked against the theme and against the popup as first shown.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "classlib/MenuWindow.h"
 #include "classlib/Menus.h"
+#include "classlib/WindowDCs.h"
 #include "menus/GlobalImages.h"
 #include "menus/XPMenu.h"
 #include "menus/XPMenuItem.h"
@@ -21,27 +24,30 @@ constexpr COLORREF kMenu = RGB(240, 240, 240);
 constexpr COLORREF kDividerDark = RGB(227, 227, 227);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kSelection = RGB(224, 237, 243);
+constexpr COLORREF kLitSelection = RGB(255, 198, 170);
 constexpr COLORREF kFrame = RGB(168, 216, 235);
 constexpr int kPopupX = 200, kPopupY = 150;
 // Ticks of the timer that drives the open menu: enough for a slow machine; the menu closes
-// as soon as the selection shows.
-constexpr int kMaxTicks = 600;
+// as soon as the last selection shows.
+constexpr int kMaxTicks = 900;
 
 // What the timer saw while the menu was open.
 struct Session {
   TPopupMenu* menu = nullptr;
+  std::vector<int> route;  // the items to select with the pointer, in turn
   HWND popup = nullptr;
   int ticks = 0;
-  bool pointerMoved = false;
-  bool selectionShown = false;
-  std::vector<RECT> items;  // in the capture's coordinates
-  std::unique_ptr<DibSurface> capture;
+  std::size_t reached = 0;  // steps of the route whose selection showed
+  std::vector<RECT> items;  // in the captures' coordinates
+  std::unique_ptr<DibSurface> first;    // as first shown, nothing selected
+  std::unique_ptr<DibSurface> capture;  // the latest
+  std::vector<std::string> changed;     // items not selected whose pixels changed
 };
 Session* g_session = nullptr;
 
 LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
-  if (HandleMenuOwnerDraw(message, lParam, result)) return result;
+  if (HandleMenuOwnerDraw(window, message, wParam, lParam, result)) return result;
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -54,16 +60,41 @@ RECT ItemRect(Session& s, int index) {
   return screen;
 }
 
-void Capture(Session& s) {
+std::unique_ptr<DibSurface> Capture(Session& s) {
   RECT window = {};
   GetWindowRect(s.popup, &window);
   const int width = window.right - window.left, height = window.bottom - window.top;
-  s.capture = std::make_unique<DibSurface>(width, height, RGB(1, 2, 3));
+  auto capture = std::make_unique<DibSurface>(width, height, RGB(1, 2, 3));
   HDC dc = GetWindowDC(s.popup);
-  BitBlt(s.capture->dc(), 0, 0, width, height, dc, 0, 0, SRCCOPY);
+  BitBlt(capture->dc(), 0, 0, width, height, dc, 0, 0, SRCCOPY);
   ReleaseDC(s.popup, dc);
   s.items.clear();
   for (int i = 0; i < GetMenuItemCount(s.menu->Handle()); ++i) s.items.push_back(ItemRect(s, i));
+  return capture;
+}
+
+bool ShowsSelected(const DibSurface& shot, const RECT& item) {
+  const COLORREF inside = shot.Pixel(item.left + 60, item.top + 3);
+  return inside == kSelection || inside == kLitSelection;
+}
+
+// Every item but the selected one must look as when the popup was first shown.
+void CompareWithFirst(Session& s, int selected) {
+  for (int i = 0; i < static_cast<int>(s.items.size()); ++i) {
+    if (i == selected) continue;
+    const RECT r = s.items[static_cast<std::size_t>(i)];
+    int count = 0;
+    POINT at = {};
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (s.capture->Pixel(x, y) != s.first->Pixel(x, y) && count++ == 0) at = {x - r.left, y - r.top};
+    if (count > 0) {
+      std::ostringstream text;
+      text << "item " << i << " with item " << selected << " selected: " << count
+           << " pixels changed, the first at (" << at.x << ", " << at.y << ") of the item";
+      s.changed.push_back(text.str());
+    }
+  }
 }
 
 void MovePointerTo(POINT screen) {
@@ -87,17 +118,23 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     if (popup && IsWindowVisible(popup)) s.popup = popup;
     return;
   }
-  RECT second = {};
-  GetMenuItemRect(nullptr, s.menu->Handle(), 1, &second);
-  // Moving by a pixel on alternate ticks makes sure the menu sees motion.
-  MovePointerTo({second.left + 60 + (s.ticks % 2), (second.top + second.bottom) / 2});
-  s.pointerMoved = true;
-  Capture(s);
-  const RECT item = s.items[1];
-  if (s.capture->Pixel(item.left + 60, item.top + 3) == kSelection) {
-    s.selectionShown = true;
-    EndMenu();
+  if (!s.first) {
+    // Painted once every item's gutter shows, with no item selected.
+    auto shot = Capture(s);
+    for (const RECT& item : s.items)
+      if (shot->Pixel(item.left + 22, item.top + 4) != kDividerDark) return;
+    s.first = std::move(shot);
+    return;
   }
+  const int target = s.route[s.reached];
+  RECT item = {};
+  GetMenuItemRect(nullptr, s.menu->Handle(), static_cast<UINT>(target), &item);
+  // Moving by a pixel on alternate ticks makes sure the menu sees motion.
+  MovePointerTo({item.left + 60 + (s.ticks % 2), (item.top + item.bottom) / 2});
+  s.capture = Capture(s);
+  if (!ShowsSelected(*s.capture, s.items[static_cast<std::size_t>(target)])) return;
+  CompareWithFirst(s, target);
+  if (++s.reached == s.route.size()) EndMenu();
 }
 
 class XPMenuPopup : public ::testing::Test {
@@ -112,6 +149,7 @@ protected:
     RegisterClassA(&windowClass);
     owner = CreateWindowExA(0, "XPMenuPopupOwner", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
                             0, 160, 100, nullptr, nullptr, windowClass.hInstance, nullptr);
+    menu.OwnerDraw = true;
   }
   void TearDown() override {
     if (owner) DestroyWindow(owner);
@@ -120,32 +158,46 @@ protected:
     kGlobalImagesModule.finalize();
   }
 
+  TMenuItem& Add(const char* caption) {
+    TMenuItem& item = menu.Items().Add(std::make_unique<TXPMenuItem>());
+    item.Caption = caption;
+    return item;
+  }
+
+  // Opens the menu and walks the pointer along route; the menu closes after the last step.
+  void Walk(std::vector<int> route) {
+    session.menu = &menu;
+    session.route = std::move(route);
+    g_session = &session;
+    SetForegroundWindow(owner);
+    // Start away from the menu, with no move of an earlier test still queued: the menu
+    // selects the item under the pointer's last move, and the selection must follow ours.
+    MovePointerTo({5, 5});
+    for (int i = 0; i < 30; ++i) {
+      MSG message;
+      while (PeekMessageA(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+      }
+      Sleep(10);
+    }
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, Tick);
+    menu.Popup(owner, kPopupX, kPopupY);
+    KillTimer(nullptr, timer);
+    g_session = nullptr;
+  }
+
   HWND owner = nullptr;
+  TPopupMenu menu;
+  Session session;
 };
 
 TEST_F(XPMenuPopup, ShowsTheThemeWithTheItemUnderThePointerSelected) {
   ASSERT_NE(owner, nullptr) << "no window: is there an X display?";
-  TPopupMenu menu;
-  menu.OwnerDraw = true;
-  for (const char* caption : {"First", "Second", "-", "Fourth"}) {
-    auto& item = menu.Items().Add(std::make_unique<TXPMenuItem>());
-    item.Caption = caption;
-  }
+  for (const char* caption : {"First", "Second", "-", "Fourth"}) Add(caption);
   menu.Items().Items(3).Checked = true;
-
-  Session session;
-  session.menu = &menu;
-  g_session = &session;
-  SetForegroundWindow(owner);
-  // Start away from the menu: the selection must follow the pointer's move.
-  SetCursorPos(5, 5);
-  const UINT_PTR timer = SetTimer(nullptr, 0, 50, Tick);
-  menu.Popup(owner, kPopupX, kPopupY);
-  KillTimer(nullptr, timer);
-  g_session = nullptr;
+  Walk({1});
 
   ASSERT_NE(session.popup, nullptr) << "the popup never showed";
-  ASSERT_TRUE(session.selectionShown) << "the item under the pointer was never selected";
+  ASSERT_EQ(session.reached, 1u) << "the item under the pointer was never selected";
   const DibSurface& shot = *session.capture;
   ASSERT_EQ(session.items.size(), 4u);
 
@@ -181,6 +233,31 @@ TEST_F(XPMenuPopup, ShowsTheThemeWithTheItemUnderThePointerSelected) {
   EXPECT_EQ(shot.Pixel(s.left + 60, s.top + 5), kSelection);
   // No other item is selected.
   EXPECT_EQ(shot.Pixel(session.items[0].left + 60, session.items[0].top + 5), kMenu);
+}
+
+// Items shorter than the theme's 24-pixel gutter, checked ones under each other, a
+// separator and a picked-out item: moving the selection must leave every other item as it
+// was first shown (the menu redraws only the items whose selection changed).
+TEST_F(XPMenuPopup, MovingTheSelectionLeavesEveryOtherItemAsFirstShown) {
+  ASSERT_NE(owner, nullptr) << "no window: is there an X display?";
+  Add("Toolbar").Checked = true;
+  Add("Marked").Checked = true;
+  Add("Grid");
+  TMenuItem& picked = Add("Picked-out item");
+  picked.Tag = 7;
+  picked.Checked = true;
+  Add("-");
+  Add("Disabled").Enabled = false;
+  XPMenuTheme->HighlightTag = 7;
+  XPMenuTheme->HighlightActive = true;
+  Walk({0, 1, 2, 3, 5, 3, 2, 1, 0});
+
+  ASSERT_NE(session.popup, nullptr) << "the popup never showed";
+  ASSERT_TRUE(session.first) << "the popup was never painted";
+  const RECT toolbar = session.items[0];
+  ASSERT_LT(toolbar.bottom - toolbar.top, 24) << "items no shorter than the gutter show nothing";
+  EXPECT_EQ(session.reached, session.route.size()) << "the selection stopped following";
+  for (const std::string& change : session.changed) ADD_FAILURE() << change;
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Caption mnemonics of themed (owner-drawn) menu items, typed on the X display with xdotool
+# into MenuKeysProbe.exe, whose printed events say what arrived.
+#   usage: menu_keys_test.sh <build-folder> <MenuKeysProbe.exe>
+# Runs on the display of the build's test session (CTest's wine_session fixture).
+set -u
+. "$(dirname "$(realpath "$0")")/../../scripts/wine-env.sh" "$1" || exit 1
+wine_session_join || exit 1
+probe="$2"
+log="$(mktemp)"
+"$WINELOADER" "$probe" >"$log" 2>/dev/null &
+pid=$!
+trap 'kill "$pid" 2>/dev/null; rm -f "$log"' EXIT
+
+failures=0
+mark=0
+# The lines printed since the row began (the probe's C runtime ends them with CR LF).
+printed() { tail -n +"$((mark + 1))" "$log" | tr -d '\r'; }
+# Waits up to ${2:-10} s for the line among those printed since the row began.
+await() {
+  for _ in $(seq "$((${2:-10} * 10))"); do
+    printed | grep -qxF "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+window=""
+begin_row() {
+  row="$1"
+  # Nothing of the last row may still be open.
+  xdotool key --clearmodifiers Escape Escape Escape
+  sleep 0.3
+  xdotool windowfocus --sync "$window"
+  sleep 0.3
+  mark=$(wc -l <"$log")
+}
+# keys, then the line that must follow
+step() {
+  xdotool key --clearmodifiers $1
+  if ! await "$2"; then
+    echo "FAIL [$row] after '$1': no '$2'; printed since the row began:"
+    printed | sed 's/^/    /'
+    failures=$((failures + 1))
+  fi
+}
+no_command() {
+  sleep 0.5
+  if printed | grep -q '^command'; then
+    echo "FAIL [$row]: an item ran"
+    failures=$((failures + 1))
+  fi
+}
+
+await ready 60 || { echo "FAIL: the probe never showed its window"; exit 1; }
+window="$(timeout 30 xdotool search --sync --name '^Menu keys$' | head -n 1)"
+
+begin_row "Alt+letter on the menu bar opens its menu"
+step alt+v "popup &View"
+
+begin_row "a letter with one match runs its item"
+step alt+e "popup &Edit"
+step c "command &Copy"
+
+begin_row "a letter with several matches selects the next, round and round"
+step alt+e "popup &Edit"
+step p "select &Paste"
+step p "select &Print"
+mark=$(wc -l <"$log")
+step p "select &Paste"
+no_command
+
+begin_row "a disabled item is skipped: the one enabled match runs"
+step alt+e "popup &Edit"
+step d "command &Duplicate"
+
+begin_row "\"&&\" is a literal ampersand, the mnemonic the letter after the single &"
+step alt+e "popup &Edit"
+step n "command R&&D &notes"
+
+[ "$failures" -eq 0 ] && echo "all rows passed"
+exit $((failures > 0))
