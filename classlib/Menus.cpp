@@ -26,6 +26,17 @@ UINT NextCommand() {
   return next;
 }
 
+// "&&" stays: in an item's text it is a literal ampersand, not a mnemonic.
+std::string WithoutMnemonic(const std::string& caption) {
+  std::string text;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size() && caption[i + 1] != '&') continue;
+    text += caption[i];
+    if (caption[i] == '&' && i + 1 < caption.size()) text += caption[++i];
+  }
+  return text;
+}
+
 TMenuItem* FindIn(TMenuItem& parent, UINT command) {
   for (int i = 0; i < parent.Count(); ++i) {
     TMenuItem& item = parent.Items(i);
@@ -213,7 +224,10 @@ void TMenu::Build(TMenuItem& parent, HMENU menu) {
   for (int i = 0; i < parent.Count(); ++i) {
     TMenuItem& item = parent.Items(i);
     const bool ownerDraw = OwnerDraw || item.GetImageList();
-    std::string text = item.Caption;
+    // An owner-drawn item keeps its text for GetMenuString and screen readers, but without
+    // the mnemonic's "&": the system would match that itself before asking WM_MENUCHAR
+    // (Wine then runs the first match, even a disabled one, and never selects among several).
+    std::string text = ownerDraw ? WithoutMnemonic(item.Caption) : item.Caption;
     if (item.ShortCut) {
       text += '\t';
       text += ShortCutToText(item.ShortCut);
@@ -224,12 +238,10 @@ void TMenu::Build(TMenuItem& parent, HMENU menu) {
     info.fMask = MIIM_ID | MIIM_FTYPE | MIIM_STATE | MIIM_DATA;
     info.wID = item.Command();
     info.dwItemData = reinterpret_cast<ULONG_PTR>(&item);
-    if (ownerDraw) {
-      info.fType = MFT_OWNERDRAW;
-    } else if (item.IsLine()) {
-      info.fType = MFT_SEPARATOR;
+    if (item.IsLine()) {
+      info.fType = ownerDraw ? MFT_OWNERDRAW : MFT_SEPARATOR;
     } else {
-      info.fType = MFT_STRING | (RightToLeft ? MFT_RIGHTORDER : 0);
+      info.fType = ownerDraw ? MFT_OWNERDRAW : MFT_STRING | (RightToLeft ? MFT_RIGHTORDER : 0);
       info.fMask |= MIIM_STRING;
       info.dwTypeData = text.data();
     }

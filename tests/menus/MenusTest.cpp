@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -120,6 +121,34 @@ TEST(TMenu, ItemsAreOwnerDrawnWhenTheMenuSaysSoOrAnImageListReachesThem) {
     if (!c.childOwnerDrawn) {
       EXPECT_NE(TypeOf(sub, 0) & MFT_SEPARATOR, 0u);
     }
+  }
+}
+
+TEST(TMenu, ItemsKeepTheirCaptionAsTheirStringOwnerDrawnOnesWithoutTheMnemonicMark) {
+  const struct {
+    const char* caption;
+    TShortCut shortCut;
+    bool ownerDraw;
+    const char* expected;
+  } cases[] = {
+      {"&Open...", scCtrl | 'O', true, "Open...\tCtrl+O"},
+      {"R&&D &notes", 0, true, "R&&D notes"},
+      {"Plain", 0, true, "Plain"},
+      {"&Open...", scCtrl | 'O', false, "&Open...\tCtrl+O"},
+      {"-", 0, true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    TPopupMenu menu;
+    menu.OwnerDraw = c.ownerDraw;
+    TMenuItem& item = menu.Items().Add(std::make_unique<TMenuItem>());
+    item.Caption = c.caption;
+    item.ShortCut = c.shortCut;
+    char text[64] = "unread";
+    const int length = GetMenuStringA(menu.Handle(), 0, text, sizeof text, MF_BYPOSITION);
+    EXPECT_EQ(length, static_cast<int>(std::strlen(c.expected)));
+    EXPECT_STREQ(length > 0 ? text : "", c.expected);
+    EXPECT_EQ((TypeOf(menu.Handle(), 0) & MFT_OWNERDRAW) != 0, c.ownerDraw);
   }
 }
 
