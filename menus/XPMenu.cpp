@@ -19,7 +19,9 @@ constexpr TColor kLitSelection = RGB(255, 198, 170);
 constexpr TColor kLitCheckSelected = RGB(255, 162, 117);
 constexpr TColor kLitFrame = RGB(255, 0, 0);
 
+// Solid whatever the caller left: a clear brush fills nothing.
 void Fill(TCanvas& canvas, const RECT& r, TColor color) {
+  canvas.Brush().SetStyle(TBrushStyle::bsSolid);
   canvas.Brush().SetColor(color);
   canvas.FillRect(r);
 }

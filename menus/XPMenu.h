@@ -27,7 +27,7 @@ public:
   // checked item without a glyph gets the system check mark. An item whose tag equals a
   // positive HighlightTag records its screen rectangle and window, and with HighlightActive
   // is painted in warm colours with a red border. Leaves the canvas's font, pen and brush
-  // colours black.
+  // colours black. Both drawings fill with a solid brush, whatever style the brush had.
   void DrawItem(TCanvas& canvas, RECT r, TOwnerDrawState state, std::int32_t imageIndex,
                 std::int32_t tag);
   // A separator into r. Leaves the brush at MenuColor and the pen white.

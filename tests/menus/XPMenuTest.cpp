@@ -114,6 +114,33 @@ TEST_F(XPMenuThemeTest, DrawSeparatorPaintsGutterAndTwoLinesAcrossItsMiddle) {
                           });
 }
 
+// A descendant that draws its text may leave the brush clear; the theme's fills must still
+// cover what the item showed before.
+TEST_F(XPMenuThemeTest, FillsEvenWhenTheCanvasBrushWasLeftClear) {
+  const struct {
+    const char* name;
+    bool separator;
+    TOwnerDrawState state;
+    COLORREF inside;  // at (R - 5, T + 2)
+  } cases[] = {
+      {"item", false, 0, kMenu},
+      {"selected item", false, odSelected, kSelection},
+      {"separator", true, 0, kMenu},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    surface.Fill(kBackground);
+    TCanvas canvas(surface.dc());
+    canvas.Brush().SetStyle(TBrushStyle::bsClear);
+    if (c.separator)
+      theme.DrawSeparator(canvas, kItem);
+    else
+      theme.DrawItem(canvas, kItem, c.state, -1, 0);
+    EXPECT_EQ(surface.Pixel(R - 5, T + 2), c.inside);
+    EXPECT_EQ(surface.Pixel(L + 10, B - 1), kMenu);
+  }
+}
+
 // Selection and check boxes in every combination, in ordinary colours and picked out.
 TEST_F(XPMenuThemeTest, SelectionAndCheckBoxesInOrdinaryAndHighlightColours) {
   struct Case {
