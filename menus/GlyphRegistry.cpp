@@ -57,7 +57,7 @@ std::int32_t RegisterGlyph(const GlyphStateImages& images16, const GlyphStateIma
       block.Grayed = AddImage(*slot.list, slot.images.Grayed);
     }
     return GlyphIndexFlag + GlyphTable->Add(entry);
-  } catch (...) {
+  } catch (const std::exception&) {
     FreeRecord(entry);
     throw;
   }

@@ -57,7 +57,6 @@ void CopyOverridesToRegistry(const TSystemPaths& p, const TMemIniFile& overrides
       if (!value.empty()) registry.WriteString("Paths", folder.name, value);
     }
     if (registry.ReadInteger("Data", "PID", -1) < 0) registry.WriteInteger("Data", "PID", p.PID);
-  } catch (const Exception&) {
   } catch (const std::exception&) {
   }
 }
@@ -72,7 +71,6 @@ void ApplyOverrideFile(TSystemPaths& p, const std::string& fileName) {
     p.PID = overrides.ReadInteger("Data", "PID", p.PID);
     p.UpdateVersion = overrides.ReadString("UpdateInfo", "UpdateVersion", p.UpdateVersion);
     CopyOverridesToRegistry(p, overrides);
-  } catch (const Exception&) {
   } catch (const std::exception&) {
   }
 }
@@ -90,7 +88,6 @@ void ApplyRegistry(TSystemPaths& p) {
     }
     p.FFDir = ExistingDirOr(p.FFDir, registry.ReadString("Paths", "FFDirEx", p.FFDir));
     p.VCDir = ExistingDirOr(p.VCDir, registry.ReadString("Paths", "VCDirEx", p.VCDir));
-  } catch (const Exception&) {
   } catch (const std::exception&) {
   }
 }

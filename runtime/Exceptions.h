@@ -2,15 +2,21 @@
 // The one error hierarchy of the product. Every error carries its message, the class
 // name that the run time's error box shows, and the code address it was raised from.
 // Throw only through Raise<>, so that the address is recorded.
+//
+// Every error of ours is a std::exception, so one `catch (const std::exception&)` takes
+// ours and the standard library's alike. Never write `catch (...)`: with the SEH-based
+// unwinding of the x86_64 build it can also take hardware faults (an access violation),
+// which must instead reach the run time's fault filter to get their exit code.
 
+#include <exception>
 #include <string>
 #include <utility>
 
-class Exception {
+class Exception : public std::exception {
 public:
   explicit Exception(std::string message) : message_(std::move(message)) {}
-  virtual ~Exception() = default;
 
+  const char* what() const noexcept override { return message_.c_str(); }
   const std::string& Message() const { return message_; }
   virtual const char* ClassName() const { return "Exception"; }
   // Code address of the raise; null when thrown without Raise<>.

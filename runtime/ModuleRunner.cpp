@@ -8,8 +8,8 @@
 #include <string>
 
 #include "runtime/ErrorText.h"
-#include "runtime/ExecutablePath.h"
 #include "runtime/Exceptions.h"
+#include "runtime/ExecutablePath.h"
 #include "runtime/ExitCodes.h"
 
 namespace {
@@ -25,6 +25,29 @@ struct Run {
 
 Run* g_run = nullptr;
 
+LONG WINAPI UnhandledFault(EXCEPTION_POINTERS* info);
+
+// The run's state and fault filter live exactly as long as RunModules: a process that
+// carries on afterwards (a test, a second run) must meet neither a pointer into a
+// finished stack frame nor our filter in place of the one it had.
+class RunScope {
+public:
+  explicit RunScope(Run& run) : previousRun_(g_run) {
+    g_run = &run;
+    previousFilter_ = SetUnhandledExceptionFilter(UnhandledFault);
+  }
+  ~RunScope() {
+    SetUnhandledExceptionFilter(previousFilter_);
+    g_run = previousRun_;
+  }
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
+
+private:
+  Run* previousRun_;
+  LPTOP_LEVEL_EXCEPTION_FILTER previousFilter_;
+};
+
 void Trace(const char* event, const ModuleEntry& module) {
   if (g_run->trace) g_run->trace(event, module.name);
 }
@@ -38,7 +61,7 @@ void FinaliseStarted() {
     if (!module.finalize) continue;
     try {
       module.finalize();
-    } catch (...) {
+    } catch (const std::exception&) {
     }
   }
 }
@@ -103,8 +126,7 @@ int RunModules(std::span<const ModuleEntry> modules, void (*mainProcedure)(), Mo
   Run run;
   run.modules = modules;
   run.trace = trace;
-  g_run = &run;
-  SetUnhandledExceptionFilter(UnhandledFault);
+  const RunScope scope(run);
 
   for (const ModuleEntry& module : modules) {
     ++run.started;
@@ -115,8 +137,6 @@ int RunModules(std::span<const ModuleEntry> modules, void (*mainProcedure)(), Mo
     } catch (const Exception& error) {
       return StartupFailed(kExitRuntimeErrorObject, error.Address());
     } catch (const std::exception&) {
-      // Not catch (...): on x86_64 that would also take hardware faults, which must
-      // reach UnhandledFault as access violations.
       return StartupFailed(kExitRuntimeErrorObject, nullptr);
     }
   }
@@ -138,6 +158,5 @@ int RunModules(std::span<const ModuleEntry> modules, void (*mainProcedure)(), Mo
 
   run.phase = Phase::Shutdown;
   FinaliseStarted();
-  g_run = nullptr;
   return exitCode;
 }

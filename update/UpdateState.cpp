@@ -32,7 +32,6 @@ std::string GetUpdatesFolder() {
     if (DirectoryExists(folder)) return folder;
     return std::string();
   } catch (const std::exception&) {
-  } catch (const Exception&) {
   }
   return folder;
 }
@@ -43,10 +42,8 @@ void WritePendingUpdateState(const std::string& fileName, std::int32_t flag,
   std::unique_ptr<TMemIniFile> store;
   try {
     store = std::make_unique<TMemIniFile>(fileName);
-  } catch (const Exception&) {
-    return;  // unreadable: leave the updater's file alone
   } catch (const std::exception&) {
-    return;
+    return;  // unreadable: leave the updater's file alone
   }
   store->WriteInteger("UpdateState", "PendingFlag", flag);
   store->WriteString("UpdateState", "PendingFN", pendingName);
