@@ -2,13 +2,13 @@
 
 #include "app/ResetTool.h"
 #include "classlib/RegIniFile.h"
+#include "ini/MemIniFile.h"
 #include "menus/FreeRecordList.h"
 #include "menus/GlobalImages.h"
 #include "menus/XPMenu.h"
 #include "paths/FolderExists.h"
 #include "paths/SpecialFolder.h"
 #include "paths/hgSysPaths.h"
-#include "update/MemIniFile.h"
 #include "update/UpdateState.h"
 
 std::span<const ModuleEntry> ToolModules() {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <memory>
 
-#include "update/IniText.h"
+#include "ini/IniText.h"
 
 extern "C" {
 #include <ini.h>

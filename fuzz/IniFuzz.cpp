@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "core/IntText.h"
+#include "ini/IniText.h"
 #include "tests/robustness/IniReference.h"
-#include "update/IniText.h"
 
 namespace {
 

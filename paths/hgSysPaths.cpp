@@ -6,12 +6,12 @@
 
 #include "classlib/RegIniFile.h"
 #include "core/PathText.h"
+#include "ini/MemIniFile.h"
 #include "paths/ExistingDir.h"
 #include "paths/SpecialFolder.h"
 #include "paths/SysPathsResolver.h"
 #include "runtime/Exceptions.h"
 #include "runtime/ExecutablePath.h"
-#include "update/MemIniFile.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <exception>
 #include <memory>
 
-#include "runtime/ExecutablePath.h"
+#include "ini/MemIniFile.h"
 #include "runtime/Exceptions.h"
-#include "update/MemIniFile.h"
+#include "runtime/ExecutablePath.h"
 
 namespace {
 

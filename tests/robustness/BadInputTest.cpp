@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "ini/IniText.h"
+#include "ini/MemIniFile.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPrefix.h"
 #include "tests/support/ToolProcess.h"
-#include "update/IniText.h"
-#include "update/MemIniFile.h"
 
 namespace {
 

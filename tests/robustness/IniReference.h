@@ -1,5 +1,5 @@
 #pragma once
-// A deliberately plain model of the INI text rules (see update/IniText.h): a list of
+// A deliberately plain model of the INI text rules (see ini/IniText.h): a list of
 // sections holding a list of lines, searched from the end, saved by concatenation. Slow
 // and obvious, so that the real store can be checked against it on any input.
 // Names fold as ASCII does (the store's CaseFold::Ascii()).

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "ini/IniText.h"
 #include "tests/robustness/IniReference.h"
-#include "update/IniText.h"
 
 namespace {
 

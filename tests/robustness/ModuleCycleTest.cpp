@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "app/ToolModules.h"
+#include "ini/MemIniFile.h"
+#include "ini/SafeSave.h"
 #include "runtime/Exceptions.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ScratchRegistry.h"
 #include "tests/support/TestFiles.h"
-#include "update/MemIniFile.h"
-#include "update/SafeSave.h"
 
 namespace {
 

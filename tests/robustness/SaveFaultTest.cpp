@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "classlib/Handles.h"
+#include "ini/MemIniFile.h"
+#include "ini/SafeSave.h"
 #include "runtime/Exceptions.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestFiles.h"
-#include "update/MemIniFile.h"
-#include "update/SafeSave.h"
 
 namespace {
 

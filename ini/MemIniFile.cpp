@@ -1,4 +1,4 @@
-#include "update/MemIniFile.h"
+#include "ini/MemIniFile.h"
 
 #include <windows.h>
 
@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "classlib/Handles.h"
+#include "ini/SafeSave.h"
 #include "runtime/Exceptions.h"
-#include "update/SafeSave.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "update/SafeSave.h"
+#include "ini/SafeSave.h"
 
 #include <atomic>
 #include <cstdio>

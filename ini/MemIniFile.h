@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "ini/IniText.h"
 #include "runtime/ModuleRunner.h"
-#include "update/IniText.h"
 
 // Name comparison as the system's ANSI code page upper-cases.
 const CaseFold& AnsiCaseFold();

@@ -34,11 +34,7 @@
 #include <type_traits>
 #include <vector>
 
-// Upper-case mapping of the 256 byte values, used to compare names.
-struct CaseFold {
-  unsigned char upper[256];
-  static const CaseFold& Ascii();
-};
+#include "ini/CaseFold.h"
 
 class IniDocument {
 public:

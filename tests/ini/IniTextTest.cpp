@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "update/IniText.h"
+#include "ini/IniText.h"
 
 namespace {
 
