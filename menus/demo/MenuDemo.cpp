@@ -10,13 +10,17 @@
 
 #include "classlib/Bitmap.h"
 #include "classlib/Canvas.h"
+#include "classlib/GdiObjects.h"
 #include "classlib/ImageList.h"
 #include "classlib/MenuWindow.h"
 #include "classlib/Menus.h"
+#include "classlib/WindowDCs.h"
+#include "menus/FreeRecordList.h"
 #include "menus/GlobalImages.h"
 #include "menus/GlyphRegistry.h"
 #include "menus/XPMenu.h"
 #include "menus/XPMenuItem.h"
+#include "runtime/ModuleRunner.h"
 
 namespace {
 
@@ -89,10 +93,10 @@ void PaintShape(TBitmap& image, int size, COLORREF fill, COLORREF line, int shap
   canvas.FillRect({0, 0, size, size});
   const int m = size / 8;
   HDC dc = canvas.Handle();
-  HBRUSH brush = CreateSolidBrush(fill);
-  HPEN pen = CreatePen(PS_SOLID, std::max(1, size / 16), line);
-  HGDIOBJ oldBrush = SelectObject(dc, brush);
-  HGDIOBJ oldPen = SelectObject(dc, pen);
+  const BrushHandle brush = NewSolidBrush(fill);
+  const PenHandle pen = NewSolidPen(line);
+  const SelectGuard brushIn(dc, brush.get());
+  const SelectGuard penIn(dc, pen.get());
   switch (shape) {
     case 0: Rectangle(dc, 2 * m, m, size - 2 * m, size - m); break;   // page
     case 1: Ellipse(dc, m, m, size - m, size - m); break;              // disc
@@ -108,10 +112,6 @@ void PaintShape(TBitmap& image, int size, COLORREF fill, COLORREF line, int shap
       Polygon(dc, diamond, 4);
     }
   }
-  SelectObject(dc, oldBrush);
-  SelectObject(dc, oldPen);
-  DeleteObject(brush);
-  DeleteObject(pen);
 }
 
 std::int32_t RegisterShape(COLORREF fill, COLORREF selectedFill, int shape) {
@@ -219,15 +219,13 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       }
       break;
     case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = BeginPaint(window, &paint);
+      const PaintDC paint(window);
       RECT client;
       GetClientRect(window, &client);
       client.top = client.bottom - 40;
-      SetBkMode(dc, TRANSPARENT);
-      DrawTextA(dc, "Right click or F3: themed popup.   F2: right-to-left popup.", -1, &client,
-                DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-      EndPaint(window, &paint);
+      SetBkMode(paint.Get(), TRANSPARENT);
+      DrawTextA(paint.Get(), "Right click or F3: themed popup.   F2: right-to-left popup.", -1,
+                &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
       return 0;
     }
     case WM_DESTROY:
@@ -239,37 +237,37 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
+// The demo's main procedure, between the modules' start-up and shutdown.
+void RunDemo() {
+  const HINSTANCE instance = GetModuleHandleA(nullptr);
+  WNDCLASSA windowClass = {};
+  windowClass.lpfnWndProc = WindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  windowClass.lpszClassName = "BramblesetMenuDemo";
+  RegisterClassA(&windowClass);
+  HWND window = CreateWindowExA(0, "BramblesetMenuDemo", "Menu demo", WS_OVERLAPPEDWINDOW, 40,
+                                40, 640, 420, nullptr, nullptr, instance, nullptr);
+  Demo demo;
+  BuildMenus(demo, window);
+  g_demo = &demo;
+  SetMenu(window, demo.bar.Handle());
+  ShowWindow(window, SW_SHOWDEFAULT);
+  UpdateWindow(window);
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  g_demo = nullptr;
+}
+
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
-  kGlobalImagesModule.initialize();
-  kXPMenuModule.initialize();
-  int code = 0;
-  {
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.lpszClassName = "BramblesetMenuDemo";
-    RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, "BramblesetMenuDemo", "Menu demo", WS_OVERLAPPEDWINDOW, 40,
-                                  40, 640, 420, nullptr, nullptr, instance, nullptr);
-    Demo demo;
-    BuildMenus(demo, window);
-    g_demo = &demo;
-    SetMenu(window, demo.bar.Handle());
-    ShowWindow(window, show);
-    UpdateWindow(window);
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    code = static_cast<int>(msg.wParam);
-    g_demo = nullptr;
-  }
-  kXPMenuModule.finalize();
-  kGlobalImagesModule.finalize();
-  return code;
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  // The glyph lists and the theme, in the tool's order.
+  static const ModuleEntry modules[] = {kFreeRecordListModule, kGlobalImagesModule,
+                                        kXPMenuModule};
+  return RunModules(modules, RunDemo);
 }
