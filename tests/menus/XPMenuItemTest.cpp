@@ -198,6 +198,19 @@ TEST_F(MenuModules, ThemedItemsTakeTheirPictureFromTheGlyphListsNeverFromTheMenu
   }
 }
 
+TEST_F(MenuModules, TheItemsTagPicksItOutInTheTheme) {
+  TPopupMenu menu;
+  auto& item = static_cast<TXPMenuItem&>(menu.Items().Add(std::make_unique<TXPMenuItem>()));
+  item.Caption = "Tagged";
+  item.Tag = 5;
+  XPMenuTheme->HighlightTag = 5;
+  DibSurface surface(220, 40, kBackground);
+  const RECT rect = {10, 4, 200, 30};
+  Paint(item, surface, rect, 0);
+  // A memory DC belongs to no window: the rectangle stays in the canvas's coordinates.
+  EXPECT_TRUE(EqualRect(&XPMenuTheme->HighlightRect, &rect));
+}
+
 // The classic layout of a right-to-left item in (20, 5, 180, 27), glyph box at its right.
 class ClassicItem : public MenuModules {
 protected:
@@ -283,6 +296,31 @@ TEST_F(ClassicItem, SelectedItemWithAPictureIsRaisedAndHighlightedUpToItsBox) {
   EXPECT_GE(text.first, 22);
   EXPECT_LE(text.second, 159);
   EXPECT_GE(text.second, 150);
+}
+
+TEST_F(ClassicItem, CaptionWithoutAPictureStandsBeforeTheGlyphColumnCentredInTheItem) {
+  item->ImageIndex = -1;
+  Paint(*item, surface, kRect, 0);
+  int height = 0;
+  {
+    TCanvas canvas(surface.dc());
+    RECT box = {};
+    height = canvas.DrawText(item->Caption, box, DT_SINGLELINE | DT_CALCRECT);
+  }
+  // Right-aligned up to the glyph column (x = 162 to 180, with its edge) left free.
+  const auto columns = ColumnsOf(surface, kText, 0, 200, 0, 40);
+  ASSERT_GE(columns.first, 0) << "no caption";
+  EXPECT_LE(columns.second, 159);
+  EXPECT_GE(columns.second, 150);
+  // Every row of the caption within its line box centred in the item's 22 rows.
+  const int top = kRect.top + ((kRect.bottom - kRect.top) - height) / 2;
+  for (int y = 0; y < 40; ++y) {
+    const bool ink = ColumnsOf(surface, kText, 0, 200, y, y + 1).first >= 0;
+    if (ink) {
+      EXPECT_GE(y, top);
+      EXPECT_LT(y, top + height);
+    }
+  }
 }
 
 struct MenuBarCase {

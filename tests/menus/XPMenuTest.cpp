@@ -370,6 +370,35 @@ TEST_F(XPMenuGlyphTest, GlyphAtThreeThreeOrTheCentredCheckMark) {
   }
 }
 
+// The item's state reaches the glyph: each state shows its own image.
+TEST_F(XPMenuGlyphTest, GlyphShowsTheImageOfTheItemsState) {
+  TBitmap bands[4][4];
+  GlyphStateImages sizes[4];
+  const int sizeOf[] = {16, 24, 32, 48};
+  for (int i = 0; i < 4; ++i) {
+    for (int k = 0; k < 4; ++k) MakeBandImage(bands[i][k], sizeOf[i], k);
+    sizes[i] = {&bands[i][0], &bands[i][1], &bands[i][2], &bands[i][3]};
+  }
+  const std::int32_t glyph = RegisterGlyph(sizes[0], sizes[1], sizes[2], sizes[3]);
+  const struct {
+    const char* name;
+    TOwnerDrawState state;
+    DrawnBand shown;
+  } cases[] = {
+      {"plain: Normal", 0, {0, true}},
+      {"selected: Selected", odSelected, {1, true}},
+      {"checked: Checked", odChecked, {2, true}},
+      {"checked and selected: CheckedSelected", odChecked | odSelected, {3, true}},
+      {"grayed and selected: Normal, grayed", odGrayed | odSelected, {0, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    surface.Fill(kBackground);
+    DrawItem(c.state, glyph);
+    EXPECT_EQ(ReadBand(surface, L + 3, T + 3, 16), c.shown);
+  }
+}
+
 TEST_F(XPMenuGlyphTest, DrawingReleasesEveryGdiObjectItMakes) {
   GdiCreations created;
   const HGDIOBJ ownBrush = GetCurrentObject(surface.dc(), OBJ_BRUSH);
