@@ -1,13 +1,17 @@
 // The class library's drawing pieces where the theme tests do not reach them.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "classlib/Bitmap.h"
 #include "classlib/Canvas.h"
 #include "classlib/GdiObjects.h"
 #include "classlib/ImageList.h"
 #include "classlib/Lists.h"
+#include "classlib/WindowDCs.h"
 #include "runtime/Exceptions.h"
 #include "tests/menus/Surface.h"
+#include "tests/menus/TestWindow.h"
 
 namespace {
 
@@ -172,6 +176,38 @@ TEST(List, IndicesOutsideTheListRaise) {
   EXPECT_EQ(list.Items(0), &item);
   EXPECT_THROW(list.Items(1), EListError);
   EXPECT_THROW(list.Delete(-1), EListError);
+}
+
+// The system hands out a cached DC again once it is released, and not while it is held:
+// that shows when an owner released its DC.
+TEST(WindowDCs, MovesHandTheDCOnAndAMoveAssignmentReleasesTheOldOne) {
+  const TestWindow test("WindowDCsTest", WS_POPUP, {0, 0, 50, 50});
+  const HWND window = test.Get();
+  ASSERT_NE(window, nullptr);
+  {
+    ClientDC first(window);
+    const HDC dc = first.Get();
+    ASSERT_NE(dc, nullptr);
+    ClientDC moved(std::move(first));
+    EXPECT_EQ(first.Get(), nullptr);
+    EXPECT_EQ(moved.Get(), dc);
+    ClientDC other(window);
+    EXPECT_NE(other.Get(), dc) << "held DCs are not handed out twice";
+    const HDC otherDC = other.Get();
+    moved = std::move(other);  // releases dc
+    EXPECT_EQ(moved.Get(), otherDC);
+    const ClientDC again(window);
+    EXPECT_EQ(again.Get(), dc) << "not released on move-assignment";
+  }
+  {
+    InvalidateRect(window, nullptr, FALSE);
+    PaintDC paint(window);
+    ASSERT_NE(paint.Get(), nullptr);
+    EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE)) << "BeginPaint validates";
+    PaintDC moved(std::move(paint));
+    EXPECT_EQ(paint.Get(), nullptr);
+    EXPECT_NE(moved.Get(), nullptr);
+  }
 }
 
 }  // namespace

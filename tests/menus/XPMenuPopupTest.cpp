@@ -12,11 +12,11 @@
 
 #include "classlib/MenuWindow.h"
 #include "classlib/Menus.h"
-#include "classlib/WindowDCs.h"
 #include "menus/GlobalImages.h"
 #include "menus/XPMenu.h"
 #include "menus/XPMenuItem.h"
 #include "tests/menus/Surface.h"
+#include "tests/menus/TestWindow.h"
 
 namespace {
 
@@ -142,18 +142,9 @@ protected:
   void SetUp() override {
     kGlobalImagesModule.initialize();
     kXPMenuModule.initialize();
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = OwnerProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "XPMenuPopupOwner";
-    RegisterClassA(&windowClass);
-    owner = CreateWindowExA(0, "XPMenuPopupOwner", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
-                            0, 160, 100, nullptr, nullptr, windowClass.hInstance, nullptr);
     menu.OwnerDraw = true;
   }
   void TearDown() override {
-    if (owner) DestroyWindow(owner);
-    UnregisterClassA("XPMenuPopupOwner", GetModuleHandleA(nullptr));
     kXPMenuModule.finalize();
     kGlobalImagesModule.finalize();
   }
@@ -185,7 +176,9 @@ protected:
     g_session = nullptr;
   }
 
-  HWND owner = nullptr;
+  const TestWindow window{"XPMenuPopupOwner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 160, 100},
+                         OwnerProc};
+  const HWND owner = window.Get();
   TPopupMenu menu;
   Session session;
 };

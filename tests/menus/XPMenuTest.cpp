@@ -7,9 +7,11 @@
 
 #include "classlib/Bitmap.h"
 #include "classlib/Canvas.h"
+#include "classlib/WindowDCs.h"
 #include "menus/GlobalImages.h"
 #include "menus/GlyphRegistry.h"
 #include "tests/menus/Surface.h"
+#include "tests/menus/TestWindow.h"
 
 namespace {
 
@@ -429,32 +431,21 @@ TEST_F(XPMenuGlyphTest, DrawingReleasesEveryGdiObjectItMakes) {
 
 // The recorded rectangle of a tagged item is on screen: offset by the client origin of the
 // window whose DC was drawn on.
-LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
 TEST(XPMenuThemeWindow, HighlightRectIsOnScreenAndHighlightWndIsTheWindow) {
-  WNDCLASSA windowClass = {};
-  windowClass.lpfnWndProc = PlainWindowProc;
-  windowClass.hInstance = GetModuleHandleA(nullptr);
-  windowClass.lpszClassName = "XPMenuThemeTestWindow";
-  RegisterClassA(&windowClass);
-  HWND window = CreateWindowExA(0, windowClass.lpszClassName, "menu", WS_OVERLAPPEDWINDOW, 130,
-                                90, 320, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
-  ASSERT_NE(window, nullptr);
-  POINT origin = {0, 0};
-  ClientToScreen(window, &origin);
-  ASSERT_GT(origin.x, 0);
-
   TXPMenuTheme theme;
   theme.HighlightTag = 7;
-  HDC dc = GetDC(window);
+  HWND window = nullptr;
+  POINT origin = {0, 0};
   {
-    TCanvas canvas(dc);
+    const TestWindow test("XPMenuThemeTestWindow", WS_OVERLAPPEDWINDOW, {130, 90, 450, 290});
+    window = test.Get();
+    ASSERT_NE(window, nullptr);
+    ClientToScreen(window, &origin);
+    ASSERT_GT(origin.x, 0);
+    const ClientDC dc(window);
+    TCanvas canvas(dc.Get());
     theme.DrawItem(canvas, {0, 10, 150, 32}, odSelected, -1, 7);
   }
-  ReleaseDC(window, dc);
-  DestroyWindow(window);
 
   EXPECT_EQ(theme.HighlightWnd, window);
   EXPECT_EQ(theme.HighlightRect.left, origin.x);
