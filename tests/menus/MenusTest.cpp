@@ -254,6 +254,51 @@ TEST_F(DoDrawTextTest, TextIsClearBackedEngravedWhenDisabledAndRightAlignedRight
   EXPECT_EQ(Columns(GetSysColor(COLOR_BTNHIGHLIGHT)).first, -1) << "selected: no light copy";
 }
 
+TEST(HandleMenuOwnerDraw, AnswersCaptionMnemonicsOfEnabledItemsFromTheSelectionOn) {
+  TPopupMenu menu;
+  menu.OwnerDraw = true;
+  for (const char* caption :
+       {"&Copy", "&Paste", "&Print", "&Discard", "&Duplicate", "R&&D &notes", "-", "Plain"})
+    menu.Items().Add(std::make_unique<TMenuItem>()).Caption = caption;
+  menu.Items().Items(3).Enabled = false;
+  const HMENU handle = menu.Handle();
+  const struct {
+    const char* name;
+    char key;
+    int selected;  // the item shown selected, or -1
+    bool handled;
+    WORD answer, position;
+  } cases[] = {
+      {"one match runs it", 'c', -1, true, MNC_EXECUTE, 0},
+      {"in either case", 'C', -1, true, MNC_EXECUTE, 0},
+      {"several: the first when none is selected", 'p', -1, true, MNC_SELECT, 1},
+      {"several: the next after the selection", 'p', 1, true, MNC_SELECT, 2},
+      {"several: round to the first", 'p', 2, true, MNC_SELECT, 1},
+      {"the disabled match left out", 'd', -1, true, MNC_EXECUTE, 4},
+      {"the mnemonic after a literal &&", 'n', -1, true, MNC_EXECUTE, 5},
+      {"\"&&\" is no mnemonic", '&', -1, false, 0, 0},
+      {"a letter that is no mnemonic", 'r', -1, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < menu.Items().Count(); ++i) {
+      MENUITEMINFOA info = {};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_STATE;
+      info.fState = (i == c.selected ? MFS_HILITE : 0) | (i == 3 ? MFS_GRAYED : 0);
+      SetMenuItemInfoA(handle, static_cast<UINT>(i), TRUE, &info);
+    }
+    LRESULT result = 0;
+    EXPECT_EQ(HandleMenuOwnerDraw(nullptr, WM_MENUCHAR, MAKEWPARAM(c.key, MF_POPUP),
+                                  reinterpret_cast<LPARAM>(handle), result),
+              c.handled);
+    if (c.handled) {
+      EXPECT_EQ(HIWORD(result), c.answer);
+      EXPECT_EQ(LOWORD(result), c.position);
+    }
+  }
+}
+
 // Records what the window side hands to AdvancedDrawItem.
 class TRecordingItem : public TMenuItem {
 public:
