@@ -1,6 +1,7 @@
 // A window with a menu bar of themed items for the keyboard test (menu_keys_test.sh): it
 // prints one line for each event the test checks, flushed at once:
 //   ready                 the window is shown
+//   focus                 the window got the keyboard focus
 //   popup <caption>       the drop-down of a menu-bar item opened
 //   select <caption>      an item of a drop-down became the selected one
 //   command <caption>     an item ran
@@ -69,6 +70,10 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       }
       break;
     }
+    case WM_SETFOCUS:
+      Print("focus");
+      break;
+
     case WM_COMMAND:
       if (HIWORD(wParam) == 0 && g_bar->DispatchCommand(LOWORD(wParam))) return 0;
       break;

@@ -53,6 +53,11 @@ no_command() {
 
 await ready 60 || { echo "FAIL: the probe never showed its window"; exit 1; }
 window="$(timeout 30 xdotool search --sync --name '^Menu keys$' | head -n 1)"
+# Wine shows the window as focused before the X focus is on it; when the X focus comes,
+# Wine takes it away and gives it back, and keys sent meanwhile are lost.
+mark=$(wc -l <"$log")
+xdotool windowfocus --sync "$window"
+await focus 5 || true
 
 begin_row "Alt+letter on the menu bar opens its menu"
 step alt+v "popup &View"
