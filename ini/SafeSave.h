@@ -1,19 +1,28 @@
 #pragma once
 // Replacing a file without ever leaving it half-written: the new bytes go to a temporary
-// file in the same folder, are flushed, and then take the target's place in one rename.
-// On any failure the target keeps its old bytes and the temporary file is removed.
+// file in the same folder, which takes the target's attributes and security, is flushed,
+// and then takes the target's place in one rename. On any failure the target keeps its
+// old bytes and the temporary file is removed. Where that route would change what the
+// file is, or fail where a plain overwrite would not (no right to create files in the
+// folder or to replace the target, security that cannot be carried over), the bytes are
+// written in place instead, as a plain overwrite does.
+
+#include <windows.h>
 
 #include <cstddef>
 #include <string>
 
 #include "classlib/Handles.h"
 
+class FileSecurity;
+
 class SafeFileWriter {
 public:
-  // Checks that the target can be replaced and creates the temporary file. Raises
-  // EFCreateError "Cannot create file <target>" when the target is a directory, is
+  // Checks that the target can be replaced, removes temporary files that earlier saves
+  // of it left behind, and creates the temporary file (or opens the target in place).
+  // Raises EFCreateError "Cannot create file <target>" when the target is a directory, is
   // read-only, cannot be opened for writing (no access, held open by another process),
-  // or the temporary file cannot be made.
+  // or neither the temporary file nor the target can be written.
   explicit SafeFileWriter(std::string targetPath);
   // Removes the temporary file unless Commit() succeeded.
   ~SafeFileWriter();
@@ -25,16 +34,29 @@ public:
   // Flushes (EWriteError on failure) and renames over the target (EFCreateError).
   void Commit();
 
-  // Where tests make one step fail, to show that the target survives each failure.
-  enum class Step { CreateTemporary, Write, Flush, Replace };
-  using FaultHook = bool (*)(Step step);
+  // Where tests make one step fail with a Win32 error of their choice (ERROR_SUCCESS: the
+  // step runs), to show what each failure leads to.
+  enum class Step { Probe, CreateTemporary, Write, Flush, Replace, OpenInPlace };
+  using FaultHook = DWORD (*)(Step step);
   static void SetFaultHookForTesting(FaultHook hook);
+
+  // Which way the bytes reached the target, told to tests: Atomic once the rename is
+  // done, InPlace when the target is opened to be written in place.
+  enum class Route { Atomic, InPlace };
+  using RouteHook = void (*)(Route route);
+  static void SetRouteHookForTesting(RouteHook hook);
 
 private:
   [[noreturn]] void FailCreate() const;
+  bool CreateTemporary(DWORD attributes, const FileSecurity* security);
+  void RemoveTemporary();
+  void OpenInPlace();
+  void CopyTemporaryInPlace();
+  void RemoveAbandonedTemporaries() const;
 
   std::string target_;
-  std::string temporary_;
-  FileHandle file_;
+  std::string temporaryName_;
+  FileHandle temporary_;  // while held, the route is the atomic one
+  FileHandle inPlace_;
   bool committed_ = false;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <optional>
 #include <regex>
 #include <string>
@@ -87,6 +88,54 @@ TEST_F(ResetToolTest, SecondRunAndArgumentsChangeNothing) {
   ASSERT_EQ(RunTool("/S --force PendingFlag=1 \"C:\\other.ini\"").exitCode, 0u);
   EXPECT_EQ(ReadBytes(kStateFile), afterFirst);
   EXPECT_EQ(afterFirst, Fixture("other_sections_kept.expected"));
+}
+
+// The saved file is still the same file to others: its attributes stay, and the
+// temporary files of earlier killed saves go, but never one that a process holds open.
+TEST_F(ResetToolTest, TheSavedFileKeepsItsAttributesAndNoTemporaryFileOfAKilledSaveStays) {
+  const std::string abandoned = "BST_UpdateInfo.ini.1f4-0-0.tmp";
+  const std::string held = "BST_UpdateInfo.ini.2a8-3-1.tmp";
+  const std::string notOurs[] = {"BST_UpdateInfo.ini.backup.tmp", "Other.ini.1f4-0-0.tmp"};
+  constexpr DWORD kHiddenSystemArchive = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+  struct Case {
+    const char* name;
+    DWORD attributes;                   // of the target before; 0: left as written
+    std::vector<std::string> left;      // temporary-looking files in the folder before
+    const std::string* heldOpen;        // one of them held open by this process
+    std::vector<std::string> entries;   // the folder afterwards
+  } const cases[] = {
+      {"hidden, system and archive", kHiddenSystemArchive, {}, nullptr, {"BST_UpdateInfo.ini"}},
+      {"a killed save's temporary file", 0, {abandoned, notOurs[0], notOurs[1]}, nullptr,
+       {"BST_UpdateInfo.ini", notOurs[0], notOurs[1]}},
+      {"a temporary file held open", kHiddenSystemArchive, {abandoned, held}, &held,
+       {"BST_UpdateInfo.ini", held}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeFolders(kUpdates);
+    WriteBytes(kStateFile, Fixture("other_sections_kept.ini"));
+    if (c.attributes) {
+      ASSERT_TRUE(SetFileAttributesA(kStateFile.c_str(), c.attributes));
+    }
+    const DWORD attributesBefore = GetFileAttributesA(kStateFile.c_str());
+    for (const std::string& name : c.left) WriteBytes(kUpdates + "\\" + name, Fixture("other_sections_kept.ini"));
+    FileHandle holder;
+    if (c.heldOpen)
+      holder.reset(CreateFileA((kUpdates + "\\" + *c.heldOpen).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, 0, nullptr));
+
+    const ProcessResult run = RunTool();
+    holder.reset();
+
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.boxes.empty());
+    EXPECT_EQ(ReadBytes(kStateFile), Fixture("other_sections_kept.expected"));
+    EXPECT_EQ(GetFileAttributesA(kStateFile.c_str()), attributesBefore);
+    std::vector<std::string> expected = c.entries;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderEntries(kUpdates), expected);
+    RemoveTree(kUpdates);
+  }
 }
 
 TEST_F(ResetToolTest, WindowsProfileApiReadsTheResetRecord) {

@@ -100,10 +100,15 @@ Usage Measure() { return {KernelHandles(), GdiObjects(), HeapBytes()}; }
 std::string g_stateFile;
 int g_cycle = 0;
 using Step = SafeFileWriter::Step;
-bool FailEveryFifthStep(Step step) { return g_cycle % 5 == static_cast<int>(step) + 1; }
+// Access denied at one step of the save in six cycles of seven, each step in turn: at the
+// temporary file or the rename it sends the save to the write in place, at the others it
+// fails the save.
+DWORD FailOneStep(Step step) {
+  return g_cycle % 7 == static_cast<int>(step) + 1 ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+}
 
-// The main procedure of a cycle: a reset of the scratch state file, failing at one step
-// of the save in four cycles of five. Errors stay here: an error box would wait.
+// The main procedure of a cycle: a reset of the scratch state file, through either route
+// of the save or failing. Errors stay here: an error box would wait.
 void SaveOnce() {
   try {
     TMemIniFile store(g_stateFile);
@@ -118,7 +123,7 @@ TEST(ModuleCycles, LeaveNoHandlesGdiObjectsOrMemoryBehind) {
   const ScratchUserKey userKey;  // start-up writes the product key
   const ScratchFolder folder;
   g_stateFile = folder / "BST_UpdateInfo.ini";
-  SafeFileWriter::SetFaultHookForTesting(FailEveryFifthStep);
+  SafeFileWriter::SetFaultHookForTesting(FailOneStep);
 
   auto cycles = [](int count) {
     for (int i = 0; i < count; ++i, ++g_cycle) ASSERT_EQ(RunModules(ToolModules(), SaveOnce), 0);

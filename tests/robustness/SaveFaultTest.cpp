@@ -1,17 +1,22 @@
 // The save of an INI file when a step fails, injected through the writer's fault hook or
-// caused for real: the file keeps its old bytes, no temporary file stays behind, and the
-// error has the class and text callers report.
+// caused for real: the file keeps its old bytes, or is written in place where the atomic
+// route is refused; no temporary file stays behind, and the error has the class and text
+// callers report.
 //
 // Check: Fault injection in the save
 // Tried: Through TMemIniFile::UpdateFile on a 1.2 MiB file, each step made to fail:
 // creating the temporary file, the first, second and last write, the flush, the rename
-// over the target; also the same on a file that does not exist yet. Unwritable targets
-// for real: a directory of the file's name, the file held open by another handle that
-// lets others only read, or read and write but not delete (the rename itself fails), the
-// read-only attribute.
+// over the target; also the same on a file that does not exist yet. Refusals that a plain
+// overwrite would not meet: creating the temporary file or the rename denied. Sharing
+// violations on the first open and on the rename, passing and never-ending. Unwritable
+// targets for real: a directory of the file's name, the file held open by another handle
+// that lets others only read, or read and write but not delete (the rename fails, and so
+// does the write in place), the read-only attribute.
 // Expected: Target keeps its old bytes (or stays absent), no temporary file in the
 // folder; EFCreateError "Cannot create file <path>" for creation and rename, EWriteError
-// "Stream write error" for writes and flush; the save goes through once the fault is gone.
+// "Stream write error" for writes and flush. A denied temporary file or rename: the new
+// bytes written in place. A passing sharing violation: saved by rename. The save goes
+// through once the fault is gone.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -29,18 +34,41 @@
 namespace {
 
 using Step = SafeFileWriter::Step;
+using Route = SafeFileWriter::Route;
+constexpr int kForever = 1 << 30;
 
-// The hook fails the `failAt`-th occurrence (counted from 1) of `failStep`, and counts
-// every step it sees.
+// The hook fails, for each fault, `times` occurrences of its step from the `at`-th on
+// (counted from 1) with its error; it counts every step it sees and records the routes.
+struct Fault {
+  Step step;
+  int at;
+  DWORD error;
+  int times;
+};
+
 struct Injection {
-  Step failStep = Step::CreateTemporary;
-  int failAt = 0;  // 0: fail nothing
-  int seen[4] = {};
+  std::vector<Fault> faults;
+  int seen[6] = {};
+  std::vector<Route> routes;
+
+  int Seen(Step step) const { return seen[static_cast<int>(step)]; }
+  Injection And(Step step, int at, DWORD error, int times) && {
+    faults.push_back({step, at, error, times});
+    return std::move(*this);
+  }
 } g_injection;
 
-bool InjectFault(Step step) {
+DWORD InjectFault(Step step) {
   const int count = ++g_injection.seen[static_cast<int>(step)];
-  return g_injection.failAt > 0 && step == g_injection.failStep && count == g_injection.failAt;
+  for (const Fault& fault : g_injection.faults)
+    if (fault.step == step && count >= fault.at && count - fault.at < fault.times) return fault.error;
+  return ERROR_SUCCESS;
+}
+
+void RecordRoute(Route route) { g_injection.routes.push_back(route); }
+
+Injection Failing(Step step, int at, DWORD error = ERROR_WRITE_FAULT, int times = 1) {
+  return Injection().And(step, at, error, times);
 }
 
 struct RaisedError {
@@ -75,8 +103,12 @@ protected:
     target_ = folder_ + "\\BST_UpdateInfo.ini";
     g_injection = {};
     SafeFileWriter::SetFaultHookForTesting(InjectFault);
+    SafeFileWriter::SetRouteHookForTesting(RecordRoute);
   }
-  void TearDown() override { SafeFileWriter::SetFaultHookForTesting(nullptr); }
+  void TearDown() override {
+    SafeFileWriter::SetFaultHookForTesting(nullptr);
+    SafeFileWriter::SetRouteHookForTesting(nullptr);
+  }
 
   const ScratchFolder scratch_;
   const std::string folder_ = scratch_.Path();
@@ -91,10 +123,11 @@ TEST_F(SaveFaultTest, EveryFailingStepKeepsTheOldBytesAndRemovesTheTemporaryFile
   ASSERT_FALSE(SaveChanged(target_).raised);
   const std::string saved = ReadBytes(target_);
   ASSERT_NE(saved, old);
-  const int writes = g_injection.seen[static_cast<int>(Step::Write)];
+  const int writes = g_injection.Seen(Step::Write);
   ASSERT_GE(writes, 3) << "the text must reach the writer in several pieces";
-  EXPECT_EQ(g_injection.seen[static_cast<int>(Step::Flush)], 1);
-  EXPECT_EQ(g_injection.seen[static_cast<int>(Step::Replace)], 1);
+  EXPECT_EQ(g_injection.Seen(Step::Flush), 1);
+  EXPECT_EQ(g_injection.Seen(Step::Replace), 1);
+  EXPECT_EQ(g_injection.routes, std::vector<Route>{Route::Atomic});
 
   const std::string createError = "Cannot create file " + target_;
   struct Case {
@@ -113,7 +146,7 @@ TEST_F(SaveFaultTest, EveryFailingStepKeepsTheOldBytesAndRemovesTheTemporaryFile
   };
   for (const Case& c : cases) {
     WriteBytes(target_, old);
-    g_injection = {c.step, c.at, {}};
+    g_injection = Failing(c.step, c.at);
     const RaisedError error = SaveChanged(target_);
     EXPECT_TRUE(error.raised) << c.name;
     EXPECT_EQ(error.className, c.className) << c.name;
@@ -129,9 +162,55 @@ TEST_F(SaveFaultTest, EveryFailingStepKeepsTheOldBytesAndRemovesTheTemporaryFile
   EXPECT_TRUE(ReadBytes(target_) == saved);
 }
 
+// Where the atomic route is refused for want of rights the bytes go in place; sharing
+// violations are waited out a little, then count as a locked file.
+TEST_F(SaveFaultTest, RefusalsGoInPlaceAndPassingLocksAreWaitedOut) {
+  const std::string old = LargeIni();
+  WriteBytes(target_, old);
+  ASSERT_FALSE(SaveChanged(target_).raised);
+  const std::string saved = ReadBytes(target_);
+
+  struct Case {
+    const char* name;
+    Injection injection;
+    bool raised;
+    std::vector<Route> routes;
+    int attempts;  // occurrences of the step of the last fault
+  } const cases[] = {
+      {"creating the temporary file denied", Failing(Step::CreateTemporary, 1, ERROR_ACCESS_DENIED), false,
+       {Route::InPlace}, 1},
+      {"rename denied", Failing(Step::Replace, 1, ERROR_ACCESS_DENIED, kForever), false, {Route::InPlace}, 1},
+      {"rename shared twice, then allowed", Failing(Step::Replace, 1, ERROR_SHARING_VIOLATION, 2), false,
+       {Route::Atomic}, 3},
+      {"first open shared twice, then allowed", Failing(Step::Probe, 1, ERROR_SHARING_VIOLATION, 2), false,
+       {Route::Atomic}, 3},
+      {"rename shared for good", Failing(Step::Replace, 1, ERROR_SHARING_VIOLATION, kForever), true, {}, 6},
+      {"first open shared for good", Failing(Step::Probe, 1, ERROR_SHARING_VIOLATION, kForever), true, {}, 6},
+      {"rename denied, the file in place shared for good",
+       Failing(Step::Replace, 1, ERROR_ACCESS_DENIED, kForever).And(Step::OpenInPlace, 1, ERROR_SHARING_VIOLATION,
+                                                                     kForever),
+       true, {Route::InPlace}, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(target_, old);
+    g_injection = c.injection;
+    const RaisedError error = SaveChanged(target_);
+    EXPECT_EQ(error.raised, c.raised);
+    if (c.raised) {
+      EXPECT_EQ(error.className, "EFCreateError");
+      EXPECT_EQ(error.message, "Cannot create file " + target_);
+    }
+    EXPECT_TRUE(ReadBytes(target_) == (c.raised ? old : saved)) << "wrong bytes in the target";
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"});
+    EXPECT_EQ(g_injection.routes, c.routes);
+    EXPECT_EQ(g_injection.Seen(c.injection.faults.back().step), c.attempts);
+  }
+}
+
 TEST_F(SaveFaultTest, FailedSaveOfANewFileLeavesNothingBehind) {
   for (const Step step : {Step::CreateTemporary, Step::Write, Step::Flush, Step::Replace}) {
-    g_injection = {step, 1, {}};
+    g_injection = Failing(step, 1);
     EXPECT_TRUE(SaveChanged(target_).raised);
     EXPECT_TRUE(FolderEntries(folder_).empty()) << "step " << static_cast<int>(step);
   }
@@ -148,7 +227,8 @@ TEST_F(SaveFaultTest, UnwritableTargetsFailWithCannotCreateFile) {
   } const cases[] = {
       {"held open, others may read only", FILE_SHARE_READ, false, false},
       // The probe may open it for writing, but the rename over a file held without
-      // delete sharing fails: the real replace failure, after all bytes are written.
+      // delete sharing is refused, after all bytes are written, and so is the exclusive
+      // open of the write in place.
       {"held open, others may read and write but not delete", FILE_SHARE_READ | FILE_SHARE_WRITE, false, true},
       {"read-only attribute", ~0u, true, false},
   };
@@ -162,7 +242,7 @@ TEST_F(SaveFaultTest, UnwritableTargetsFailWithCannotCreateFile) {
     const RaisedError error = SaveChanged(target_);
     holder.reset();
     SetFileAttributesA(target_.c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(g_injection.seen[static_cast<int>(Step::Replace)], c.failsOnlyAtReplace ? 1 : 0) << c.name;
+    EXPECT_EQ(g_injection.Seen(Step::Replace), c.failsOnlyAtReplace ? 1 : 0) << c.name;
     EXPECT_TRUE(error.raised) << c.name;
     EXPECT_EQ(error.className, "EFCreateError") << c.name;
     EXPECT_EQ(error.message, "Cannot create file " + target_) << c.name;

@@ -1,0 +1,59 @@
+#include "ini/FileSecurity.h"
+
+#include <atomic>
+
+#include "classlib/Handles.h"
+
+namespace {
+
+const FileSecurity::Calls kSystemCalls = {GetSecurityInfo, SetSecurityInfo};
+std::atomic<const FileSecurity::Calls*> g_calls{&kSystemCalls};
+
+constexpr SECURITY_INFORMATION kRequired =
+    OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+
+}  // namespace
+
+void FileSecurity::SetCallsForTesting(const Calls* calls) { g_calls = calls ? calls : &kSystemCalls; }
+
+bool FileSecurity::ReadParts(HANDLE file, SECURITY_INFORMATION parts) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  owner_ = group_ = nullptr;
+  dacl_ = sacl_ = nullptr;
+  if (g_calls.load()->get(file, SE_FILE_OBJECT, parts, &owner_, &group_, &dacl_, &sacl_, &descriptor) !=
+      ERROR_SUCCESS)
+    return false;
+  descriptor_.reset(descriptor);
+  parts_ = parts;
+  // No label and no audit entries: nothing of that kind to carry over.
+  if (!sacl_) parts_ &= ~(SACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION);
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (!GetSecurityDescriptorControl(descriptor, &control, &revision)) return false;
+  // Inherited entries are inherited again from the same folder; a protected list stays so.
+  parts_ |= control & SE_DACL_PROTECTED ? PROTECTED_DACL_SECURITY_INFORMATION
+                                        : UNPROTECTED_DACL_SECURITY_INFORMATION;
+  if (parts_ & SACL_SECURITY_INFORMATION)
+    parts_ |= control & SE_SACL_PROTECTED ? PROTECTED_SACL_SECURITY_INFORMATION
+                                          : UNPROTECTED_SACL_SECURITY_INFORMATION;
+  return true;
+}
+
+bool FileSecurity::Read(const std::string& path, HANDLE file) {
+  // The audit entries need a handle of their own, which only a process holding the
+  // security privilege gets.
+  const FileHandle audit(CreateFileA(path.c_str(), READ_CONTROL | ACCESS_SYSTEM_SECURITY,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, 0, nullptr));
+  if (audit && ReadParts(audit.get(), kRequired | SACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION))
+    return true;
+  return ReadParts(file, kRequired | LABEL_SECURITY_INFORMATION) || ReadParts(file, kRequired);
+}
+
+DWORD FileSecurity::AccessToWrite() const {
+  return WRITE_DAC | WRITE_OWNER | (parts_ & SACL_SECURITY_INFORMATION ? ACCESS_SYSTEM_SECURITY : 0);
+}
+
+bool FileSecurity::WriteTo(HANDLE file) const {
+  return g_calls.load()->set(file, SE_FILE_OBJECT, parts_, owner_, group_, dacl_, sacl_) == ERROR_SUCCESS;
+}

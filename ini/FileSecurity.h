@@ -1,0 +1,41 @@
+#pragma once
+// The security of one file (owner, group and DACL; its SACL and integrity label where
+// this process may read them) put on another file, so that a file that takes an old
+// one's place by rename is protected as the old one was.
+
+#include <windows.h>
+#include <aclapi.h>
+
+#include <memory>
+#include <string>
+
+class FileSecurity {
+public:
+  // Reads the security of the file `path`, open as `file` with READ_CONTROL. False when
+  // its owner, group or DACL cannot be read.
+  bool Read(const std::string& path, HANDLE file);
+  // What the handle of the receiving file must be allowed to do, beyond writing it.
+  DWORD AccessToWrite() const;
+  // Puts what Read found on `file`; false when the system refuses any part of it.
+  bool WriteTo(HANDLE file) const;
+
+  // The two system calls, replaceable by tests; nullptr restores the system's.
+  struct Calls {
+    decltype(&GetSecurityInfo) get;
+    decltype(&SetSecurityInfo) set;
+  };
+  static void SetCallsForTesting(const Calls* calls);
+
+private:
+  bool ReadParts(HANDLE file, SECURITY_INFORMATION parts);
+
+  struct LocalFreeDeleter {
+    void operator()(void* memory) const { LocalFree(memory); }
+  };
+  std::unique_ptr<void, LocalFreeDeleter> descriptor_;
+  SECURITY_INFORMATION parts_ = 0;
+  PSID owner_ = nullptr;
+  PSID group_ = nullptr;
+  PACL dacl_ = nullptr;
+  PACL sacl_ = nullptr;  // audit entries and the label, or the label alone
+};
