@@ -163,6 +163,7 @@ def main():
         bad = []
         for trial in range(args.kills):
             before = p.place(old)
+            earlier = set(before[0])  # left by earlier kills, for this run to remove
             begin = time.monotonic()
             process = p.start()
             if trial % 2 == 0:
@@ -171,7 +172,7 @@ def main():
                 while process.poll() is None and p.state() == before:
                     time.sleep(0.001)
                 time.sleep(rng.uniform(0, save_time))
-            saving = bool(p.temporaries())
+            saving = bool(set(p.temporaries()) - earlier)
             running = kill(process)
             with open(p.target, "rb") as f:
                 data = f.read()
@@ -181,15 +182,25 @@ def main():
                    "after the rename" if state == "new" else "before the save"] += 1
             if state == "other":
                 bad.append({"trial": trial, "size": len(data), "after_s": round(time.monotonic() - begin, 3)})
-            left = p.temporaries()
-            temporaries_left += len(left)
-            for name in left:
-                os.remove(name)
+            temporaries_left += len(set(p.temporaries()) - earlier)
+
+        # One more run, uninterrupted, removes whatever the kills left.
+        at_end = len(p.temporaries())
+        process = p.start()
+        try:
+            process.wait(timeout=300)
+        except subprocess.TimeoutExpired:
+            kill(process)
+            sys.exit("the run after the kills did not end within 300 s")
+        after_one_more_run = len(p.temporaries())
+        if process.returncode != 0:
+            sys.exit("the run after the kills failed (exit code %d)" % process.returncode)
 
     result = {
         "seed": seed, "size_bytes": len(old), "kills": args.kills,
         "run_seconds": [round(d, 2) for d in durations], "save_seconds": [round(w, 2) for w in windows],
         "outcomes": counts, "killed_during": phases, "temporary_files_left": temporaries_left,
+        "temporary_files_at_end": at_end, "temporary_files_after_one_more_run": after_one_more_run,
         "bad": bad,
     }
     text = json.dumps(result, indent=2)
@@ -197,7 +208,7 @@ def main():
     if args.json:
         with open(args.json, "w") as f:
             f.write(text + "\n")
-    return 1 if counts["other"] else 0
+    return 1 if counts["other"] or after_one_more_run else 0
 
 
 if __name__ == "__main__":
