@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the tool and runs it under Wine in a project-local
-# prefix (build/run/wineprefix) seeded with a sample pending update; prints the
+# prefix (build/run/<preset>/wineprefix) seeded with a sample pending update; prints the
 # update-state file before and after, and the tool's exit code.
+#   usage: ./run.sh            the shipped 32-bit build, under the emulated 32-bit Wine
+#          ./run.sh --win64    the 64-bit build, under the system's Wine
 set -eu
 cd "$(dirname "$(realpath "$0")")"
+case "${1:-}" in
+  "") preset=win32 ;;
+  --win64) preset=win64 ;;
+  *) echo "usage: ./run.sh [--win64]" >&2; exit 2 ;;
+esac
 scripts/install-deps.sh
-cmake --preset win64 >/dev/null
-cmake --build --preset win64 -j "$(nproc)" --target ResetPendingUpdate
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$(nproc)" --target ResetPendingUpdate
 
-. scripts/wine-prefix.sh build/run/wineprefix
+[ "$preset" = win32 ] && export WINELOADER="$(scripts/wine32-root.sh --loader)"
+. scripts/wine-prefix.sh "build/run/$preset/wineprefix"
 updates="$WINEPREFIX/drive_c/ProgramData/Tallowmere/Updates"
 mkdir -p "$updates"
 printf '[Main]\r\nVersion=4.2\r\n\r\n[UpdateState]\r\nLastCheck=20261201\r\nPendingFlag=1\r\nPendingFN=Brambleset-4.3-setup.exe\r\n\r\n' \
@@ -17,7 +25,7 @@ printf '[Main]\r\nVersion=4.2\r\n\r\n[UpdateState]\r\nLastCheck=20261201\r\nPend
 echo "--- C:\\ProgramData\\Tallowmere\\Updates\\BST_UpdateInfo.ini before:"
 cat "$updates/BST_UpdateInfo.ini"
 status=0
-"$WINELOADER" build/win64/app/ResetPendingUpdate.exe || status=$?
+"$WINELOADER" "build/$preset/app/ResetPendingUpdate.exe" || status=$?
 echo "--- after (exit code $status):"
 cat "$updates/BST_UpdateInfo.ini"
 wineserver -k 2>/dev/null || true

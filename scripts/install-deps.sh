@@ -6,8 +6,11 @@ set -eu
 
 packages=(
   cmake g++ make git
-  # Windows cross-build and Wine (no i386 architecture: 32-bit code cannot run here)
+  # Windows cross-build and Wine
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64
+  # the 32-bit Wine: qemu runs it from a private root (scripts/wine32-root.sh), and its
+  # user32 needs the mingw-w64 zlib1.dll
+  qemu-user libz-mingw-w64
   googletest
   # benchmarks of the INI store and the peers they compare with
   libbenchmark-dev libinih-dev libsimpleini-dev libiniparser-dev libboost-dev python3

@@ -3,8 +3,9 @@
 # project-local prefix and creates that prefix on first use.
 #   usage: . scripts/wine-prefix.sh <prefix-folder>
 # WINELOADER and WINESERVER, when set, name the Wine to use (default: the system's
-# 64-bit one). Drive E: of the prefix maps to <prefix-folder>-drive-e, for tests that
-# start the tool from a second drive.
+# 64-bit one; the 32-bit one of scripts/wine32-root.sh is built on first use). Drive E:
+# of the prefix maps to <prefix-folder>-drive-e, for tests that start the tool from a
+# second drive.
 
 export WINEPREFIX="$(realpath -m "$1")"
 export WINELOADER="${WINELOADER:-/usr/lib/wine/wine64}"
@@ -17,8 +18,23 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # or its registry key look for it and refuse to run anywhere else.
 wine_prefix_marker="$WINEPREFIX/drive_c/reset-pending-update-test-prefix"
 
+# The 32-bit Wine's root (scripts/wine32-root.sh), built on first use; empty for others.
+wine_prefix_wow64_root=""
+if [ "$WINELOADER" = "$("$(dirname "${BASH_SOURCE[0]}")/wine32-root.sh" --loader)" ]; then
+  wine_prefix_wow64_root="$("$(dirname "${BASH_SOURCE[0]}")/wine32-root.sh")"
+fi
+
 wine_prefix_ready() {
   [ -f "$WINEPREFIX/.ready" ] && [ -f "$wine_prefix_marker" ]
+}
+
+# The 32-bit Wine's prefix is a 64-bit one whose syswow64 holds the root's i386 DLLs
+# before its first wineboot (or kernel32 is not found): Debian's 64-bit Wine has none.
+wine_prefix_seed_wow64() {
+  [ -n "$wine_prefix_wow64_root" ] || return 0
+  mkdir -p "$WINEPREFIX/drive_c/windows/syswow64"
+  cp "$wine_prefix_wow64_root"/usr/lib/i386-linux-gnu/wine/i386-windows/* \
+    "$WINEPREFIX/drive_c/windows/syswow64/"
 }
 
 wine_prefix_create() {
@@ -27,12 +43,16 @@ wine_prefix_create() {
     flock 9
     if [ ! -f "$WINEPREFIX/.ready" ]; then
       rm -rf "$WINEPREFIX"
+      wine_prefix_seed_wow64
       "$WINELOADER" wineboot -i >/dev/null 2>&1
-      # A crash must end the process, not open winedbg's dialog and wait.
-      "$WINELOADER" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
-        /v Auto /t REG_SZ /d 1 /f >/dev/null 2>&1
-      "$WINELOADER" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
-        /v Debugger /t REG_SZ /d 'false' /f >/dev/null 2>&1
+      # A crash must end the process, not open winedbg's dialog and wait; 32-bit
+      # processes read the key from the registry's 32-bit view.
+      for view in 64 32; do
+        "$WINELOADER" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+          /v Auto /t REG_SZ /d 1 /f /reg:$view >/dev/null 2>&1
+        "$WINELOADER" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+          /v Debugger /t REG_SZ /d 'false' /f /reg:$view >/dev/null 2>&1
+      done
       mkdir -p "$WINEPREFIX-drive-e"
       ln -sfn "$WINEPREFIX-drive-e" "$WINEPREFIX/dosdevices/e:"
       touch "$WINEPREFIX/.ready"
