@@ -12,6 +12,11 @@ if(WIN32)
   # ANSI Win32 API throughout: every path and text is an 8-bit string.
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # Reproducible executables: the same bytes from any folder at any time. No link time
+  # stamp in the PE header, and no source or build folder in what the compiler embeds.
+  add_link_options(-Wl,--no-insert-timestamp)
+  add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>
+                      $<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}/=>)
   # How this build's programs run here: the Wine loader, the build's own prefix and
   # any further environment (VAR=value list), written to <build>/wine.env for the
   # scripts that start them (scripts/wine-env.sh).
