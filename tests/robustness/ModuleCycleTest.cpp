@@ -10,7 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <type_traits>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -50,27 +50,60 @@ DWORD KernelHandles() {
   return count;
 }
 
-// One entry of the PEB's GdiSharedHandleTable, laid out for a pointer of `Pointer` type.
-template <class Pointer>
+// One entry of the GDI handle table that the PEB points to (GdiSharedHandleTable). Wine
+// keeps the 64-bit layout in processes of both kinds.
 struct GdiHandleEntry {
-  Pointer object;
+  std::uint64_t object;
   std::uint32_t owner;
   std::uint16_t unique;
   std::uint8_t type, flags;
-  Pointer user;
+  std::uint64_t user;
 };
+static_assert(sizeof(GdiHandleEntry) == 24);
+
+template <class T>
+T At(const void* base, std::ptrdiff_t offset) {
+  T value;
+  std::memcpy(&value, static_cast<const std::uint8_t*>(base) + offset, sizeof value);
+  return value;
+}
+
+// The thread's TEB, asked of ntdll (GCC 12 rejects NtCurrentTeb's segment read at -O3
+// with a false array-bounds error).
+const void* CurrentTeb() {
+  struct {  // THREAD_BASIC_INFORMATION
+    NTSTATUS exitStatus;
+    PVOID tebBaseAddress;
+    CLIENT_ID clientId;
+    ULONG_PTR affinityMask;
+    LONG priority, basePriority;
+  } basic{};
+  using Query = NTSTATUS(NTAPI*)(HANDLE, THREADINFOCLASS, PVOID, ULONG, PULONG);
+  const auto query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
+  if (query(GetCurrentThread(), ThreadBasicInformation, &basic, sizeof basic, nullptr) != 0) return nullptr;
+  return basic.tebBaseAddress;
+}
+
+const GdiHandleEntry* GdiHandleTable() {
+  const void* teb = CurrentTeb();
+  if (!teb) return nullptr;
+  BOOL wow64 = FALSE;
+  if (sizeof(void*) == 4 && IsWow64Process(GetCurrentProcess(), &wow64) && wow64) {
+    // Under WoW64 Wine fills in only the 64-bit PEB's pointer (the 32-bit PEB's stays
+    // null): the 64-bit TEB lies WowTebOffset (TEB32 0xFDC) away, its PEB at 0x60.
+    const auto* teb64 = static_cast<const std::uint8_t*>(teb) + At<LONG>(teb, 0xFDC);
+    const auto peb64 = static_cast<std::uintptr_t>(At<std::uint64_t>(teb64, 0x60));
+    return reinterpret_cast<const GdiHandleEntry*>(
+        static_cast<std::uintptr_t>(At<std::uint64_t>(reinterpret_cast<const void*>(peb64), 0xF8)));
+  }
+  const void* peb = At<const void*>(teb, sizeof(void*) == 8 ? 0x60 : 0x30);
+  return At<const GdiHandleEntry*>(peb, sizeof(void*) == 8 ? 0xF8 : 0x94);
+}
 
 DWORD GdiObjects() {
   if (const DWORD count = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)) return count;
-  using Query = NTSTATUS(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
-  const auto query = reinterpret_cast<Query>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
-  PROCESS_BASIC_INFORMATION basic{};
-  if (query(GetCurrentProcess(), ProcessBasicInformation, &basic, sizeof basic, nullptr) != 0) return 0;
-  const auto* peb = reinterpret_cast<const std::uint8_t*>(basic.PebBaseAddress);
-  using Entry = GdiHandleEntry<std::conditional_t<sizeof(void*) == 8, std::uint64_t, std::uint32_t>>;
-  const std::size_t tableOffset = sizeof(void*) == 8 ? 0xF8 : 0x94;
-  const auto* table = *reinterpret_cast<const Entry* const*>(peb + tableOffset);
+  const GdiHandleEntry* table = GdiHandleTable();
   DWORD count = 0;
   for (int i = 0; table && i < 0x4000; ++i) count += table[i].type != 0;  // Wine's table is per process
   return count;
