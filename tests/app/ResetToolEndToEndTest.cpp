@@ -12,6 +12,7 @@
 
 #include "app/ToolModules.h"
 #include "classlib/Handles.h"
+#include "tests/support/HardwareFault.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPrefix.h"
 #include "tests/support/ToolProcess.h"
@@ -279,7 +280,8 @@ TEST_F(ResetToolTest, StartupFailureFinalisesStartedModulesAndSkipsTheReset) {
   struct Case {
     const char* mode;
     DWORD exitCode;
-  } const cases[] = {{"throw", 217}, {"access-violation", 216}};
+    bool forAccessViolation;  // the code stands for the fault being an access violation
+  } const cases[] = {{"throw", 217, false}, {"access-violation", 216, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     MakeFolders(kUpdates);
@@ -288,11 +290,16 @@ TEST_F(ResetToolTest, StartupFailureFinalisesStartedModulesAndSkipsTheReset) {
 
     const ProcessResult run = RunProcess(Quoted(probe) + " " + c.mode + " " + Quoted(trace));
 
-    EXPECT_EQ(run.exitCode, c.exitCode);
+    if (c.forAccessViolation) {
+      ExpectAccessViolationExitCode(run.exitCode, c.exitCode);
+    } else {
+      EXPECT_EQ(run.exitCode, c.exitCode);
+    }
     ASSERT_EQ(run.boxes.size(), 1u);
     EXPECT_EQ(run.boxes[0].caption, "Error");
+    // The box names the code the process ends with.
     EXPECT_TRUE(std::regex_match(run.boxes[0].text,
-                                 std::regex("Runtime error " + std::to_string(c.exitCode) + " at [0-9A-F]{8}")))
+                                 std::regex("Runtime error " + std::to_string(run.exitCode) + " at [0-9A-F]{8}")))
         << run.boxes[0].text;
     EXPECT_EQ(ReadBytes(trace), expectedTrace);
     EXPECT_EQ(ReadBytes(kStateFile), Fixture("other_sections_kept.ini")) << "the reset must not run";

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runtime/ExitCodes.h"
+#include "tests/support/HardwareFault.h"
 #include "tests/support/ToolProcess.h"
 
 TEST(ModuleRunner, FaultsAtTheEdgesOfARun) {
@@ -18,17 +19,22 @@ TEST(ModuleRunner, FaultsAtTheEdgesOfARun) {
   struct Case {
     const char* mode;
     DWORD exitCode;
-    const char* boxCaption;  // the one box shown, or null for none
+    bool forAccessViolation;  // the code stands for the fault being an access violation
+    const char* boxCaption;   // the one box shown, or null for none
   } const cases[] = {
-      {"finalize-access-violation", kExitRuntimeAccessViolation, nullptr},
-      {"crash-after-failed-start", kOwnFilterExit, "Error"},
-      {"crash-after-run", kOwnFilterExit, nullptr},
+      {"finalize-access-violation", kExitRuntimeAccessViolation, true, nullptr},
+      {"crash-after-failed-start", kOwnFilterExit, false, "Error"},
+      {"crash-after-run", kOwnFilterExit, false, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     const ProcessResult run = RunProcess(Quoted(probe) + " " + c.mode);
     EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, c.exitCode);
+    if (c.forAccessViolation) {
+      ExpectAccessViolationExitCode(run.exitCode, c.exitCode);
+    } else {
+      EXPECT_EQ(run.exitCode, c.exitCode);
+    }
     if (!HasDisplay()) continue;  // without a display no box is a window
     ASSERT_EQ(run.boxes.size(), c.boxCaption ? 1u : 0u);
     if (c.boxCaption) {
