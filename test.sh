@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the three presets (host, win32, win64) and runs every
 # test: the portable core natively, everything else under Wine on a private X display
-# (CTest's wine_session fixture starts it).
+# (CTest's wine_session fixture starts it), the 32-bit build under an emulated 32-bit Wine.
 set -eu
 cd "$(dirname "$(realpath "$0")")"
 scripts/install-deps.sh
@@ -11,6 +11,6 @@ for preset in host win32 win64; do
   cmake --build --preset "$preset" -j "$jobs"
 done
 ctest --preset host -j "$jobs"
-# The 32-bit build cannot run here; check what ships from it.
-ctest --test-dir build/win32 -L packaging
 ctest --preset win64
+# The shipped 32-bit build: every test again, under the 32-bit Wine that qemu-i386 runs.
+ctest --preset win32

@@ -23,7 +23,15 @@ if(WIN32)
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
     set(default_loader /usr/lib/wine/wine64)
   else()
-    set(default_loader /usr/lib/wine/wine)
+    # This kernel cannot run 32-bit code: Debian's 32-bit Wine under qemu-i386, from a
+    # private root that the first Wine process of the build makes (scripts/wine32-root.sh).
+    execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine32-root.sh --loader
+                    OUTPUT_VARIABLE default_loader OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+  # A cached loader that is not there (the 32-bit build's default was once a system
+  # wine32) gives way to the default.
+  if(DEFINED CACHE{WINE_LOADER} AND NOT EXISTS "${WINE_LOADER}" AND NOT WINE_LOADER STREQUAL default_loader)
+    unset(WINE_LOADER CACHE)
   endif()
   set(WINE_LOADER ${default_loader} CACHE FILEPATH "Wine loader that runs this build's programs")
   set(WINE_SERVER "" CACHE FILEPATH "wineserver of that Wine (empty: the one on PATH)")
