@@ -49,7 +49,9 @@ build_root() {
   mapfile -t packages < <(i386_closure)
   [ ${#packages[@]} -gt 0 ] || { echo "wine32-root: no i386 packages found" >&2; exit 1; }
   echo "wine32-root: fetching ${#packages[@]} i386 packages into $root" >&2
-  (cd "$work/debs" && apt-get download -qq "${packages[@]}" 2>/dev/null)
+  # As root apt warns that it downloads unsandboxed into a folder its own user cannot
+  # write; every other message stays.
+  (cd "$work/debs" && apt-get download -qq "${packages[@]}" 2> >(grep -v unsandboxed >&2))
   for deb in "$work"/debs/*.deb; do dpkg -x "$deb" "$work/root"; done
   rm -rf "$work/debs"
   local r="$work/root"
