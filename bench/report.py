@@ -190,9 +190,19 @@ def wine_section(results_folder):
         a = median.get(("small", name))
         b = median.get(("large", name))
         lines.append(f"| {title} | {format_ms(a) if a else '–'} | {format_ms(b) if b else '–'} |")
+    emulated = results_folder / "wine32"
+    if (emulated / "wine-small.json").exists():
+        small32 = json.loads((emulated / "wine-small.json").read_text())[0]
+        large32 = json.loads((emulated / "wine-large.json").read_text())[0]
+        lines.append(f"| ResetPendingUpdate.exe, the shipped 32-bit build, under Debian's 32-bit Wine of the "
+                     f"same version, which qemu-i386 emulates ({small32['runs']} runs) | {format_ms(small32['median'] * 1000)} | "
+                     f"{format_ms(large32['median'] * 1000)} |")
     lines.append("")
     lines.append(f"Medians of {runs} runs each after 3 warm-up runs, the programs' runs interleaved; the "
                  "file is put back before every run, in an updates folder on a memory-backed file system.")
+    if (emulated / "wine-small.json").exists():
+        lines += ["", "The 32-bit build runs here only under user-mode emulation of the whole 32-bit Wine, "
+                  "which dominates its time: its line is a report, and no target judges it."]
     lines += ["", "The tool's start-up must create the glyph image lists, so it loads COMCTL32, and with it "
               "USER32 and GDI32. Under Wine, loading and starting those libraries takes longer than the "
               "whole run of the WritePrivateProfileStringA program, which loads KERNEL32 alone: compare the "

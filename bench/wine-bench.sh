@@ -3,17 +3,22 @@
 # imports that does nothing, a bare empty program, and the same edit made with
 # WritePrivateProfileStringA; on the 44-byte update-state file and on a large one. One
 # Wine prefix (the build's own), one persistent wineserver for all runs, runs of the
-# programs interleaved, medians compared.
-#   usage: bench/wine-bench.sh <win64 build folder> <large ini file> <output folder> [runs]
+# programs interleaved, medians compared. With --tool-only, the tool alone (the 32-bit
+# build, whose emulated Wine would make the comparison programs' runs take long and say
+# nothing new).
+#   usage: bench/wine-bench.sh [--tool-only] <Windows build folder> <large ini file>
+#          <output folder> [runs]
 set -eu
 here="$(dirname "$(realpath "$0")")"
+tool_only=false
+[ "$1" = --tool-only ] && { tool_only=true; shift; }
 build="$(realpath "$1")"
 large="$(realpath "$2")"
 out="$(realpath -m "$3")"
 runs="${4:-40}"
 mkdir -p "$out"
 
-. "$here/../scripts/wine-prefix.sh" "$build/wineprefix"
+. "$here/../scripts/wine-env.sh" "$build"
 unset DISPLAY  # the tool shows no window; no X server is needed or wanted here
 wineserver -k 2>/dev/null || true
 wineserver -p
@@ -54,10 +59,18 @@ check_edit() {
     exit 1
   fi
 }
-check_edit ResetPendingUpdate "$tool"
-check_edit ProfileWrite "$profile"
+small_programs=("$bare" "$glyphs" "$empty" "$tool" "$profile")
+large_programs=("$empty" "$tool" "$profile")
+if $tool_only; then
+  small_programs=("$tool")
+  large_programs=("$tool")
+fi
 
-{
+check_edit ResetPendingUpdate "$tool"
+$tool_only || check_edit ProfileWrite "$profile"
+
+# The programs' imports, for the report (the tool's alone says nothing new).
+$tool_only || {
   echo "wine: $("$WINELOADER" --version)"
   for exe in "$tool" "$empty" "$bare" "$glyphs" "$profile"; do
     echo "$(basename "$exe"): $(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/.*DLL Name: //p' | tr '\n' ' ')"
@@ -75,6 +88,6 @@ measure() {
   python3 "$here/interleaved_runs.py" --runs "$runs" --warmup 3 --restore "$file" "$target" \
     --out "$out/wine-$label.json" "${commands[@]}"
 }
-measure small "$small" "$bare" "$glyphs" "$empty" "$tool" "$profile"
-measure large "$large" "$empty" "$tool" "$profile"
+measure small "$small" "${small_programs[@]}"
+measure large "$large" "${large_programs[@]}"
 stat -c %s "$large" >"$out/wine-large-bytes.txt"
