@@ -40,3 +40,19 @@ private:
   HDC dc_;
   HGDIOBJ previous_;
 };
+
+// SaveDC for a scope: everything set on the DC meanwhile (clip, objects, colours) is
+// undone by RestoreDC on destruction, an exception's way out included.
+class SavedDCState {
+public:
+  explicit SavedDCState(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
+  ~SavedDCState() {
+    if (saved_) RestoreDC(dc_, saved_);
+  }
+  SavedDCState(const SavedDCState&) = delete;
+  SavedDCState& operator=(const SavedDCState&) = delete;
+
+private:
+  HDC dc_;
+  int saved_;
+};

@@ -42,6 +42,14 @@ struct FileHandleTraits {
 };
 using FileHandle = UniqueHandle<FileHandleTraits>;
 
+// FindFirstFile's search handle, closed with FindClose.
+struct FindHandleTraits {
+  using Type = HANDLE;
+  static Type Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(Type handle) { FindClose(handle); }
+};
+using FindHandle = UniqueHandle<FindHandleTraits>;
+
 // Process, thread and event handles use null, not INVALID_HANDLE_VALUE, for none.
 struct KernelHandleTraits {
   using Type = HANDLE;

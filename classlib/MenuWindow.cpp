@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "classlib/Canvas.h"
+#include "classlib/GdiObjects.h"
 #include "classlib/Menus.h"
 #include "classlib/WindowDCs.h"
 
@@ -38,7 +39,7 @@ bool Draw(const DRAWITEMSTRUCT& draw) {
   // The ODS_ bits are the owner-draw state's own.
   const TOwnerDrawState state = draw.itemState;
   const RECT& r = draw.rcItem;
-  const int saved = SaveDC(draw.hDC);
+  const SavedDCState savedState(draw.hDC);
   // Windows neither clips an owner-drawn item nor redraws its neighbours when the selection
   // moves, so paint past the item (the theme's 24-pixel gutter in a 22-pixel item or a
   // separator) would stay on the next one. Clipped rather than measured taller: separators
@@ -51,7 +52,6 @@ bool Draw(const DRAWITEMSTRUCT& draw) {
     canvas.Font().SetColor((state & odSelected) ? clHighlightText : clMenuText);
     item->AdvancedDrawItem(canvas, r, state, item->IsTopLevel());
   }
-  RestoreDC(draw.hDC, saved);
   return true;
 }
 

@@ -185,14 +185,14 @@ void SafeFileWriter::RemoveAbandonedTemporaries() const {
   const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
   const std::string targetName = target_.substr(folder.size());
   WIN32_FIND_DATAA found;
-  const HANDLE search = FindFirstFileA((target_ + ".*.tmp").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
+  const FindHandle search(FindFirstFileA((target_ + ".*.tmp").c_str(), &found));
+  if (!search) return;
   do {
     if (!IsTemporaryNameOf(found.cFileName, targetName)) continue;
-    CloseHandle(CreateFileA((folder + found.cFileName).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
+    // Deleted as the handle closes, at the end of this statement.
+    FileHandle(CreateFileA((folder + found.cFileName).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  } while (FindNextFileA(search.get(), &found));
 }
 
 SafeFileWriter::~SafeFileWriter() {
