@@ -30,9 +30,11 @@ UINT NextCommand() {
 std::string WithoutMnemonic(const std::string& caption) {
   std::string text;
   for (std::size_t i = 0; i < caption.size(); ++i) {
-    if (caption[i] == '&' && i + 1 < caption.size() && caption[i + 1] != '&') continue;
+    if (caption[i] == '&' && i + 1 < caption.size()) {
+      if (caption[i + 1] == '&') text += '&';
+      ++i;
+    }
     text += caption[i];
-    if (caption[i] == '&' && i + 1 < caption.size()) text += caption[++i];
   }
   return text;
 }
