@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ini/FileIdentity.h"
 #include "ini/FileSecurity.h"
 #include "runtime/Exceptions.h"
 
@@ -14,41 +15,81 @@ namespace {
 
 std::atomic<SafeFileWriter::FaultHook> g_faultHook{nullptr};
 std::atomic<SafeFileWriter::RouteHook> g_routeHook{nullptr};
+std::atomic<decltype(&WriteFile)> g_write{WriteFile};
 
 void Tell(SafeFileWriter::Route route) {
   if (const auto hook = g_routeHook.load()) hook(route);
 }
 
-// Runs `call` unless the fault hook fails `step`: the Win32 error, or ERROR_SUCCESS.
+// Runs `call` unless the fault hook fails `step`: the Win32 error, or ERROR_SUCCESS. A
+// call that fails without setting an error still counts as failed.
 template <class Call>
 DWORD Attempt(SafeFileWriter::Step step, Call call) {
   const auto hook = g_faultHook.load();
   if (const DWORD injected = hook ? hook(step) : ERROR_SUCCESS) return injected;
-  return call() ? ERROR_SUCCESS : GetLastError();
+  if (call()) return ERROR_SUCCESS;
+  const DWORD error = GetLastError();
+  return error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE;
 }
 
-// Virus scanners, indexers and backup tools hold files for milliseconds: a sharing
-// violation is tried again a few times, over half a second in all.
-template <class Call>
-DWORD AttemptWhileShared(SafeFileWriter::Step step, Call call) {
-  static constexpr DWORD kPausesMs[] = {20, 40, 80, 160, 200};
-  DWORD error = Attempt(step, call);
-  for (const DWORD pause : kPausesMs) {
-    if (error != ERROR_SHARING_VIOLATION) break;
-    Sleep(pause);
-    error = Attempt(step, call);
+bool IsSharingViolation(DWORD error) { return error == ERROR_SHARING_VIOLATION; }
+
+// NTFS refuses a replacing rename with access denied while the target has any open
+// handle, whoever holds it and whatever it shares (MS-FSCC, FileRenameInformation); a
+// holder that does not share delete gives a sharing violation.
+bool IsInUse(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED; }
+
+// Answers of a system that does not know the rename with POSIX semantics (before Windows
+// 10 1709, other file systems, redirectors; Wine answers ERROR_INVALID_PARAMETER).
+bool IsClassRefused(DWORD error) {
+  return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
+         error == ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+// Why a temporary file may not be made where a plain overwrite of the target still could
+// be: no right to add files to the folder, no room for a new one, a name too long once
+// suffixed or not valid there, a file system or redirector that cannot make it.
+// winerror.h's ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers lack.
+constexpr DWORD kDiskQuotaExceeded = 1295;
+
+bool IsTemporaryRefusal(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD:
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case kDiskQuotaExceeded:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+      return true;
+    default:
+      return false;
   }
+}
+
+bool IsNameTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+
+// Runs `call` again while `retry` says its error will pass, as long as the budget lasts.
+template <class Budget, class Call>
+DWORD AttemptWithin(Budget& budget, SafeFileWriter::Step step, bool (*retry)(DWORD), Call call) {
+  DWORD error = Attempt(step, call);
+  while (error != ERROR_SUCCESS && retry(error) && budget.Pause()) error = Attempt(step, call);
   return error;
 }
 
 [[noreturn]] void FailWrite() { Raise<EWriteError>("Stream write error"); }
 
+// A write that reports success with fewer bytes written is a failed write.
 void WriteAll(HANDLE file, const char* data, std::size_t size) {
   while (size > 0) {
     const DWORD piece = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
     DWORD written = 0;
-    if (Attempt(SafeFileWriter::Step::Write,
-                [&] { return WriteFile(file, data, piece, &written, nullptr) && written == piece; }))
+    if (Attempt(SafeFileWriter::Step::Write, [&] { return g_write.load()(file, data, piece, &written, nullptr); }) ||
+        written != piece)
       FailWrite();
     data += piece;
     size -= piece;
@@ -57,6 +98,14 @@ void WriteAll(HANDLE file, const char* data, std::size_t size) {
 
 void Flush(HANDLE file) {
   if (Attempt(SafeFileWriter::Step::Flush, [&] { return FlushFileBuffers(file); })) FailWrite();
+}
+
+// The handle's file deleted as the handle closes, through the handle: never another file
+// that the name may have come to mean.
+void DeleteThrough(FileHandle& file) {
+  FILE_DISPOSITION_INFO disposition = {TRUE};
+  SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition);
+  file.reset();
 }
 
 // "<target>.<pid>-<n>-<n>.tmp": new for every save of every process.
@@ -84,75 +133,117 @@ bool IsTemporaryNameOf(std::string_view name, std::string_view targetName) {
   return name.size() == 4 && _strnicmp(name.data(), ".tmp", 4) == 0;
 }
 
-// The attributes a plain overwrite keeps and a new file can be given.
-constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE;
+// The attributes a plain overwrite keeps and a new file can be given. Offline is left
+// out: it tells that the data lives elsewhere, which a new file's data does not.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// Renames the file open as `file` over `target`. The handle stays open until then, so
-// that no one takes the temporary file for abandoned while it is in use.
-bool RenameOver(HANDLE file, const std::string& target) {
-  const int length = MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, nullptr, 0);
-  if (length <= 0) return false;
-  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + length * sizeof(WCHAR));
+// FILE_INFO_BY_HANDLE_CLASS's FileRenameInfoEx, and its flags, of Windows 10 1709; the
+// headers show them only to programs that need that version.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD kRenameReplaceIfExists = 0x1;
+constexpr DWORD kRenamePosixSemantics = 0x2;
+
+// Renames the file open as `file` over `target`, with the given class: FileRenameInfo
+// takes ReplaceIfExists, FileRenameInfoEx the flags, in the same place. The handle stays
+// open until then, so that no one takes the temporary file for abandoned while it is in
+// use.
+bool RenameOver(HANDLE file, const std::string& target, FILE_INFO_BY_HANDLE_CLASS infoClass, DWORD flags) {
+  const std::wstring name = WidePath(target);
+  if (name.empty()) return false;
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(WCHAR));
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  info->ReplaceIfExists = TRUE;
+  std::memcpy(info, &flags, sizeof flags);
   info->RootDirectory = nullptr;
-  info->FileNameLength = (length - 1) * sizeof(WCHAR);
-  MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, info->FileName, length);
-  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()));
+  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(WCHAR));
+  std::memcpy(info->FileName, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
+  return SetFileInformationByHandle(file, infoClass, info, static_cast<DWORD>(buffer.size()));
 }
 
 }  // namespace
 
 void SafeFileWriter::SetFaultHookForTesting(FaultHook hook) { g_faultHook = hook; }
 void SafeFileWriter::SetRouteHookForTesting(RouteHook hook) { g_routeHook = hook; }
+void SafeFileWriter::SetWriteCallForTesting(decltype(&WriteFile) write) { g_write = write ? write : WriteFile; }
+
+bool SafeFileWriter::RetryBudget::Pause() {
+  // Virus scanners, indexers and backup tools hold files for milliseconds.
+  static constexpr DWORD kPausesMs[] = {20, 40, 80, 160, 200};
+  if (next_ == sizeof kPausesMs / sizeof kPausesMs[0]) return false;
+  Sleep(kPausesMs[next_++]);
+  return true;
+}
 
 void SafeFileWriter::FailCreate() const { Raise<EFCreateError>("Cannot create file " + target_); }
 
-SafeFileWriter::SafeFileWriter(std::string targetPath) : target_(std::move(targetPath)) {
+SafeFileWriter::SafeFileWriter(std::string targetPath)
+    : target_(std::move(targetPath)), finalFolder_(FinalFolderPathOf(target_)) {
   // Find out first whether the target could be written at all, so that the error and
   // its text are the ones a plain overwrite would give, before any bytes are written.
-  const DWORD attributes = GetFileAttributesA(target_.c_str());
+  DWORD attributes = INVALID_FILE_ATTRIBUTES;
+  const DWORD attributesError = Attempt(Step::Attributes, [&] {
+    attributes = GetFileAttributesA(target_.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES;
+  });
+  const bool exists = attributesError == ERROR_SUCCESS;
+  if (!exists && attributesError != ERROR_FILE_NOT_FOUND && attributesError != ERROR_PATH_NOT_FOUND) FailCreate();
+
   FileSecurity security;
-  bool securityKnown = true;
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
+  FILE_BASIC_INFO times = {};
+  bool keepsWhatItIs = true;
+  if (exists) {
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) FailCreate();
-    // Fails with a sharing violation while another process holds the file open without
-    // letting others write, and with access denied when we may not write it.
+    // Asks for what the rename needs of the target too, so that a target we may write but
+    // not replace is known before any temporary file exists. A sharing violation means
+    // another process holds it without letting others write or delete it.
     FileHandle probe;
-    if (AttemptWhileShared(Step::Probe, [&] {
-          probe.reset(CreateFileA(target_.c_str(), GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-          return static_cast<bool>(probe);
-        }))
-      FailCreate();
-    securityKnown = security.Read(target_, probe.get());
+    const DWORD error = AttemptWithin(budget_, Step::Probe, IsSharingViolation, [&] {
+      probe.reset(CreateFileA(target_.c_str(), GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+      return static_cast<bool>(probe);
+    });
+    if (error == ERROR_ACCESS_DENIED) {
+      // No right to delete it, so none to replace it: written in place, where a target we
+      // may not write either fails as a plain overwrite would.
+      RemoveAbandonedTemporaries();
+      OpenInPlace();
+      return;
+    }
+    if (error != ERROR_SUCCESS) FailCreate();
+    keepsWhatItIs = IsOwnPlainFile(probe.get(), target_, attributes, finalFolder_) &&
+                    !HasStorageANewFileLoses(probe.get()) &&
+                    GetFileInformationByHandleEx(probe.get(), FileBasicInfo, &times, sizeof times) &&
+                    security.Read(target_, probe.get());
   }
   RemoveAbandonedTemporaries();
-  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (!securityKnown ||
+  if (!keepsWhatItIs ||
       !CreateTemporary(exists && (attributes & kKeptAttributes) ? attributes & kKeptAttributes
                                                                  : FILE_ATTRIBUTE_NORMAL,
-                       exists ? &security : nullptr))
+                       exists ? &times.CreationTime : nullptr, exists ? &security : nullptr))
     OpenInPlace();
 }
 
-bool SafeFileWriter::CreateTemporary(DWORD attributes, const FileSecurity* security) {
+bool SafeFileWriter::CreateTemporary(DWORD attributes, const LARGE_INTEGER* creationTime,
+                                     const FileSecurity* security) {
   // Read back only when the rename is refused; delete access to rename through the
   // handle; held unshared, so that no one else opens it while it is ours.
   const DWORD access = GENERIC_READ | GENERIC_WRITE | DELETE | (security ? security->AccessToWrite() : 0);
   DWORD error = ERROR_FILE_EXISTS;
-  for (unsigned attempt = 0; attempt < 16 && error == ERROR_FILE_EXISTS; ++attempt) {
+  for (unsigned attempt = 0; attempt < 16 && IsNameTaken(error); ++attempt) {
     temporaryName_ = TemporaryNameFor(target_, attempt);
     error = Attempt(Step::CreateTemporary, [&] {
       temporary_.reset(CreateFileA(temporaryName_.c_str(), access, 0, nullptr, CREATE_NEW, attributes, nullptr));
       return static_cast<bool>(temporary_);
     });
   }
-  if (error == ERROR_ACCESS_DENIED || error == ERROR_PRIVILEGE_NOT_HELD) return false;
+  if (IsTemporaryRefusal(error)) return false;
   if (error != ERROR_SUCCESS) FailCreate();
-  if (security && !security->WriteTo(temporary_.get())) {
+  // The creation time, as a file overwritten in place keeps it; zero leaves a time as is.
+  FILE_BASIC_INFO times = {};
+  if (creationTime) times.CreationTime = *creationTime;
+  if ((creationTime && !SetFileInformationByHandle(temporary_.get(), FileBasicInfo, &times, sizeof times)) ||
+      (security && !security->WriteTo(temporary_.get()))) {
     RemoveTemporary();
     return false;
   }
@@ -160,26 +251,25 @@ bool SafeFileWriter::CreateTemporary(DWORD attributes, const FileSecurity* secur
 }
 
 void SafeFileWriter::RemoveTemporary() {
-  if (!temporary_) return;
-  temporary_.reset();
-  DeleteFileA(temporaryName_.c_str());
+  if (temporary_) DeleteThrough(temporary_);
 }
 
-// The original's way, kept for where the atomic route cannot go: created or truncated,
-// held exclusively while written.
+// The original's way, kept for where the atomic route cannot go: opened, or created,
+// held exclusively while written. The old bytes are cut off only once the new ones are
+// written, so that a save that fails before its first write leaves the file as it was.
 void SafeFileWriter::OpenInPlace() {
   Tell(Route::InPlace);
-  if (AttemptWhileShared(Step::OpenInPlace, [&] {
+  if (AttemptWithin(budget_, Step::OpenInPlace, IsSharingViolation, [&] {
         inPlace_.reset(CreateFileA(target_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                    nullptr));
         return static_cast<bool>(inPlace_);
-      }) ||
-      !SetEndOfFile(inPlace_.get()))
+      }))
     FailCreate();
 }
 
 // A file that can be opened for deletion with no sharing is held by no one: a save that
-// was killed left it.
+// was killed left it. Only our own plain files are deleted: a link of such a name, or a
+// second name of another file, is someone else's.
 void SafeFileWriter::RemoveAbandonedTemporaries() const {
   const std::size_t slash = target_.find_last_of("\\/:");
   const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
@@ -188,10 +278,13 @@ void SafeFileWriter::RemoveAbandonedTemporaries() const {
   const FindHandle search(FindFirstFileA((target_ + ".*.tmp").c_str(), &found));
   if (!search) return;
   do {
-    if (!IsTemporaryNameOf(found.cFileName, targetName)) continue;
-    // Deleted as the handle closes, at the end of this statement.
-    FileHandle(CreateFileA((folder + found.cFileName).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (!IsTemporaryNameOf(found.cFileName, targetName) ||
+        (found.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
+      continue;
+    const std::string path = folder + found.cFileName;
+    FileHandle file(CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (file && IsOwnPlainFile(file.get(), path, found.dwFileAttributes, finalFolder_)) DeleteThrough(file);
   } while (FindNextFileA(search.get(), &found));
 }
 
@@ -203,8 +296,28 @@ void SafeFileWriter::Write(const char* data, std::size_t size) {
   WriteAll(temporary_ ? temporary_.get() : inPlace_.get(), data, size);
 }
 
+// One attempt at the rename: with POSIX semantics, which replaces a target that others
+// hold open with delete sharing, and where the system does not know it, the classic one.
+DWORD SafeFileWriter::RenameOverTarget() {
+  return Attempt(Step::Replace, [&] {
+    if (!posixRenameRefused_) {
+      const DWORD error = Attempt(Step::PosixRename, [&] {
+        return RenameOver(temporary_.get(), target_, kFileRenameInfoEx,
+                          kRenameReplaceIfExists | kRenamePosixSemantics);
+      });
+      if (!IsClassRefused(error)) {
+        SetLastError(error);
+        return error == ERROR_SUCCESS;
+      }
+      posixRenameRefused_ = true;
+    }
+    return RenameOver(temporary_.get(), target_, FileRenameInfo, TRUE);
+  });
+}
+
 void SafeFileWriter::Commit() {
   if (!temporary_) {
+    if (!SetEndOfFile(inPlace_.get())) FailWrite();
     Flush(inPlace_.get());
     inPlace_.reset();
     committed_ = true;
@@ -212,31 +325,34 @@ void SafeFileWriter::Commit() {
   }
   Flush(temporary_.get());
   // A rename within one folder: atomic, unlike ReplaceFileA under Wine, which moves the
-  // target away first.
-  const DWORD error = AttemptWhileShared(Step::Replace, [&] { return RenameOver(temporary_.get(), target_); });
+  // target away first. Refused while the target is in use, which lasts a moment when a
+  // scanner holds it, or while the holder keeps it.
+  DWORD error = RenameOverTarget();
+  while (IsInUse(error) && budget_.Pause()) error = RenameOverTarget();
   if (error == ERROR_SUCCESS) {
     temporary_.reset();
     committed_ = true;
     Tell(Route::Atomic);
     return;
   }
-  // Refused for want of the right to replace the target, or because another program
-  // holds it: written in place, where a holder makes the open fail as it always did.
-  if (error != ERROR_ACCESS_DENIED) FailCreate();
+  // Still in use: written in place, where a holder that lets no one write makes the open
+  // fail as it always did.
+  if (!IsInUse(error)) FailCreate();
   CopyTemporaryInPlace();
 }
 
 void SafeFileWriter::CopyTemporaryInPlace() {
+  std::vector<char> buffer(1 << 20);
   OpenInPlace();
   LARGE_INTEGER start = {};
   if (!SetFilePointerEx(temporary_.get(), start, nullptr, FILE_BEGIN)) FailWrite();
-  std::vector<char> buffer(1 << 20);
   for (;;) {
     DWORD read = 0;
     if (!ReadFile(temporary_.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) FailWrite();
     if (read == 0) break;
     WriteAll(inPlace_.get(), buffer.data(), read);
   }
+  if (!SetEndOfFile(inPlace_.get())) FailWrite();
   Flush(inPlace_.get());
   inPlace_.reset();
   RemoveTemporary();

@@ -1,11 +1,15 @@
 #pragma once
 // Replacing a file without ever leaving it half-written: the new bytes go to a temporary
-// file in the same folder, which takes the target's attributes and security, is flushed,
-// and then takes the target's place in one rename. On any failure the target keeps its
-// old bytes and the temporary file is removed. Where that route would change what the
-// file is, or fail where a plain overwrite would not (no right to create files in the
-// folder or to replace the target, security that cannot be carried over), the bytes are
-// written in place instead, as a plain overwrite does.
+// file in the same folder, which takes the target's attributes, creation time and
+// security, is flushed, and then takes the target's place in one rename. On any failure
+// the target keeps its old bytes and the temporary file is removed. Where that route
+// would change what the file is (a link, a second name, encryption, compression, sparse
+// ranges or named streams that a new file would not have), or fail where a plain
+// overwrite would not (no right to create files in the folder or to replace the target,
+// security that cannot be carried over, a full disk, a name too long once suffixed), the
+// bytes are written in place instead, as a plain overwrite does. A target that others
+// hold open for a moment (virus scanners, indexers, backups) is waited for, within half
+// a second for the whole save, before the save gives up the rename.
 
 #include <windows.h>
 
@@ -35,8 +39,14 @@ public:
   void Commit();
 
   // Where tests make one step fail with a Win32 error of their choice (ERROR_SUCCESS: the
-  // step runs), to show what each failure leads to.
-  enum class Step { Probe, CreateTemporary, Write, Flush, Replace, OpenInPlace };
+  // step runs), to show what each failure leads to. PosixRename is the rename that
+  // replaces a target others hold open (Windows 10 1709 and later); Replace is each whole
+  // attempt at the rename, that one and the classic rename it falls back to.
+  enum class Step { Attributes, Probe, CreateTemporary, Write, Flush, Replace, PosixRename, OpenInPlace };
+  static constexpr int kStepCount = 8;
+  // WriteFile, replaceable by tests (a short write that reports success); nullptr restores
+  // the system's.
+  static void SetWriteCallForTesting(decltype(&WriteFile) write);
   using FaultHook = DWORD (*)(Step step);
   static void SetFaultHookForTesting(FaultHook hook);
 
@@ -47,16 +57,30 @@ public:
   static void SetRouteHookForTesting(RouteHook hook);
 
 private:
+  // The pauses between attempts of steps that others' handles refuse for a moment; one
+  // budget for the whole save.
+  class RetryBudget {
+  public:
+    bool Pause();
+
+  private:
+    unsigned next_ = 0;
+  };
+
   [[noreturn]] void FailCreate() const;
-  bool CreateTemporary(DWORD attributes, const FileSecurity* security);
+  bool CreateTemporary(DWORD attributes, const LARGE_INTEGER* creationTime, const FileSecurity* security);
   void RemoveTemporary();
   void OpenInPlace();
   void CopyTemporaryInPlace();
   void RemoveAbandonedTemporaries() const;
+  DWORD RenameOverTarget();
 
   std::string target_;
+  std::wstring finalFolder_;
   std::string temporaryName_;
   FileHandle temporary_;  // while held, the route is the atomic one
   FileHandle inPlace_;
+  RetryBudget budget_;
+  bool posixRenameRefused_ = false;
   bool committed_ = false;
 };
