@@ -126,11 +126,13 @@ struct RaisedError {
   std::string message;
 };
 
-// Loads `path`, changes one key and saves.
+// Loads `path`, resets the pending record as the tool does and saves: shorter than before,
+// so that a save in place must cut off the old end.
 RaisedError SaveChanged(const std::string& path) {
   try {
     TMemIniFile store(path);
     store.WriteInteger("UpdateState", "PendingFlag", 0);
+    store.WriteString("UpdateState", "PendingFN", "");
     store.UpdateFile();
   } catch (const Exception& error) {
     return {true, error.ClassName(), error.Message()};
@@ -269,8 +271,7 @@ TEST_F(SaveFaultTest, RefusalsGoInPlaceAndPassingLocksAreWaitedOut) {
        {Route::InPlace}, Step::Replace, kAllAttempts},
       {"rename with POSIX semantics unknown", Failing(Step::PosixRename, 1, ERROR_INVALID_PARAMETER, kForever),
        false, {Route::Atomic}, Step::PosixRename, 1},
-      {"rename with POSIX semantics unknown, then in use",
-       Failing(Step::PosixRename, 1, ERROR_NOT_SUPPORTED, kForever).And(Step::Replace, 2, ERROR_ACCESS_DENIED, 1),
+      {"rename with POSIX semantics not supported", Failing(Step::PosixRename, 1, ERROR_NOT_SUPPORTED, kForever),
        false, {Route::Atomic}, Step::PosixRename, 1},
       {"rename with POSIX semantics denied twice", Failing(Step::PosixRename, 1, ERROR_ACCESS_DENIED, 2), false,
        {Route::Atomic}, Step::PosixRename, 3},
@@ -404,6 +405,8 @@ TEST_F(SaveFaultTest, AScannersShortHoldIsWaitedForAndTheFileStillReplaced) {
   ASSERT_TRUE(g_holder);
   EXPECT_FALSE(SaveChanged(target_).raised);
   EXPECT_FALSE(g_holder) << "the save never tried the rename twice";
+  // Asked once a save: Wine refuses that class; Windows 10 renames with it at once.
+  EXPECT_EQ(g_injection.Seen(Step::PosixRename), 1);
   EXPECT_TRUE(ReadBytes(target_) == saved);
   EXPECT_EQ(g_injection.routes, std::vector<Route>{Route::Atomic});
 }
