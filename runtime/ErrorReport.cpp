@@ -8,8 +8,9 @@ bool AttachedToAConsole() {
 }
 
 // A GUI program has a standard error handle only when its starter gave one (a script's
-// or an agent's redirection); a service's is null. A handle that is not one here reads
-// as FILE_TYPE_UNKNOWN, and a console handle is no use to a process without a console.
+// or an agent's redirection); a service's is null. A value left from a parent's console
+// names no file here (GetFileType answers FILE_TYPE_UNKNOWN), and a console handle
+// writes to nobody in a process that has no console.
 HANDLE WritableStandardError() {
   HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return nullptr;
