@@ -92,3 +92,17 @@ struct MenuHandleTraits {
   static void Close(Type menu) { DestroyMenu(menu); }
 };
 using MenuHandle = UniqueHandle<MenuHandleTraits>;
+
+struct WindowStationTraits {
+  using Type = HWINSTA;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type station) { CloseWindowStation(station); }
+};
+using WindowStationHandle = UniqueHandle<WindowStationTraits>;
+
+struct DesktopTraits {
+  using Type = HDESK;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type desktop) { CloseDesktop(desktop); }
+};
+using DesktopHandle = UniqueHandle<DesktopTraits>;

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "runtime/ErrorReport.h"
 #include "runtime/ErrorText.h"
 #include "runtime/Exceptions.h"
 #include "runtime/ExecutablePath.h"
@@ -70,13 +71,13 @@ void ShowApplicationError(const std::string& className, const std::string& messa
                           const void* address) {
   const std::string text = FormatApplicationError(className, FileNameOfPath(ExecutablePath()),
                                                   ImageOffsetOf(address), message);
-  MessageBoxA(nullptr, text.c_str(), kApplicationErrorCaption, MB_OK | MB_ICONSTOP);
+  ReportError(text, kApplicationErrorCaption, MB_OK | MB_ICONSTOP);
 }
 
 int StartupFailed(int code, const void* address) {
   FinaliseStarted();
   const std::string text = FormatRuntimeError(code, ImageOffsetOf(address));
-  MessageBoxA(nullptr, text.c_str(), kRuntimeErrorCaption, MB_OK);
+  ReportError(text, kRuntimeErrorCaption, MB_OK);
   return code;
 }
 

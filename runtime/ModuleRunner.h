@@ -15,7 +15,8 @@ struct ModuleEntry {
 // test build record the order. The shipped programs pass none.
 using ModuleTrace = void (*)(const char* event, const char* moduleName);
 
-// Runs the whole process and returns its exit code:
+// Runs the whole process and returns its exit code (each box as ReportError shows it: on
+// a window station that nobody sees, none, and its text on standard error):
 //   0   after a normal run;
 //   1   after an error escaped mainProcedure: "Application Error" box, then shutdown;
 //   217 (error object) or 216 (access violation) after an error escaped a module's

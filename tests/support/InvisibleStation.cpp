@@ -1,0 +1,95 @@
+#include "tests/support/InvisibleStation.h"
+
+#include <algorithm>
+
+#include "classlib/Handles.h"
+
+namespace {
+
+// A station and its one desktop, both held until the program has ended. A station is
+// made empty, and Windows starts no program on a desktop that does not exist; a desktop
+// is made in the station of the calling process, so this process moves there for a moment.
+struct InvisibleStation {
+  WindowStationHandle station;
+  DesktopHandle desktop;
+  std::string desktopPath;  // "<station>\Default", for STARTUPINFO.lpDesktop
+};
+
+InvisibleStation MakeInvisibleStation() {
+  static unsigned serial = 0;
+  InvisibleStation made;
+  const std::string name =
+      "ResetPendingUpdateTest-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
+  made.station.reset(CreateWindowStationA(name.c_str(), 0, WINSTA_ALL_ACCESS, nullptr));
+  if (!made.station) return made;
+  HWINSTA own = GetProcessWindowStation();
+  if (SetProcessWindowStation(made.station.get())) {
+    made.desktop.reset(CreateDesktopA("Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr));
+    SetProcessWindowStation(own);
+  }
+  made.desktopPath = name + "\\Default";
+  return made;
+}
+
+// Takes what the pipe holds now, without waiting for more.
+void Drain(HANDLE pipe, std::string& into) {
+  DWORD available = 0;
+  while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+    char chunk[4096];
+    DWORD read = 0;
+    if (!ReadFile(pipe, chunk, std::min<DWORD>(available, sizeof chunk), &read, nullptr) || read == 0) return;
+    into.append(chunk, read);
+  }
+}
+
+}  // namespace
+
+UnattendedResult RunOnInvisibleStation(const std::string& commandLine, ErrorHandle errorHandle,
+                                       DWORD timeoutMs) {
+  UnattendedResult result;
+  result.exitCode = 0xFFFFFFFF;
+  InvisibleStation station = MakeInvisibleStation();
+  if (!station.desktop) return result;
+
+  // Standard handles are always given: without them Wine hands the program this
+  // process's own handle values, which name this process's output there.
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.lpDesktop = station.desktopPath.data();
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  KernelHandle pipeRead;
+  KernelHandle pipeWrite;
+  if (errorHandle == ErrorHandle::Pipe) {
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    if (!CreatePipe(&read, &write, &inheritable, 0)) return result;
+    pipeRead.reset(read);
+    pipeWrite.reset(write);
+    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    startup.hStdError = write;
+  }
+
+  PROCESS_INFORMATION info{};
+  std::string mutableLine = commandLine;
+  if (!CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, errorHandle == ErrorHandle::Pipe, 0,
+                      nullptr, nullptr, &startup, &info))
+    return result;
+  KernelHandle process(info.hProcess);
+  KernelHandle thread(info.hThread);
+  pipeWrite.reset();  // the program holds its own copy
+
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  while (WaitForSingleObject(process.get(), 50) == WAIT_TIMEOUT) {
+    if (pipeRead) Drain(pipeRead.get(), result.errorOutput);
+    if (GetTickCount64() > deadline) {
+      TerminateProcess(process.get(), 0xDEAD);
+      WaitForSingleObject(process.get(), 5000);
+      result.timedOut = true;
+      break;
+    }
+  }
+  if (pipeRead) Drain(pipeRead.get(), result.errorOutput);
+  GetExitCodeProcess(process.get(), &result.exitCode);
+  return result;
+}
