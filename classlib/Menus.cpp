@@ -241,7 +241,9 @@ void TMenu::Build(TMenuItem& parent, HMENU menu) {
     info.wID = item.Command();
     info.dwItemData = reinterpret_cast<ULONG_PTR>(&item);
     if (item.IsLine()) {
-      info.fType = ownerDraw ? MFT_OWNERDRAW : MFT_SEPARATOR;
+      // A separator for the system, so that neither the keyboard nor a click selects or
+      // chooses it; owner-drawn, it still gets WM_MEASUREITEM and WM_DRAWITEM.
+      info.fType = MFT_SEPARATOR | (ownerDraw ? MFT_OWNERDRAW : 0);
     } else {
       info.fType = ownerDraw ? MFT_OWNERDRAW : MFT_STRING | (RightToLeft ? MFT_RIGHTORDER : 0);
       info.fMask |= MIIM_STRING;

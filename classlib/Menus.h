@@ -51,8 +51,8 @@ public:
   int Count() const { return static_cast<int>(items_.size()); }
   TMenuItem& Items(int index) const { return *items_.at(static_cast<size_t>(index)); }
   TMenuItem* Parent() const { return parent_; }
-  // The WM_COMMAND identifier of the item in its HMENU.
-  UINT Command() const { return command_; }
+  // The WM_COMMAND identifier of the item in its HMENU; 0 for a separator, which has none.
+  UINT Command() const { return IsLine() ? 0 : command_; }
 
   // The menu at the top of the parent chain, or null.
   TMenu* GetParentMenu() const;

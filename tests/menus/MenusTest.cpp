@@ -118,9 +118,11 @@ TEST(TMenu, ItemsAreOwnerDrawnWhenTheMenuSaysSoOrAnImageListReachesThem) {
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ((TypeOf(menu, 0) & MFT_OWNERDRAW) != 0, c.topOwnerDrawn);
     EXPECT_EQ((TypeOf(sub, 0) & MFT_OWNERDRAW) != 0, c.childOwnerDrawn);
-    if (!c.childOwnerDrawn) {
-      EXPECT_NE(TypeOf(sub, 0) & MFT_SEPARATOR, 0u);
-    }
+    // A "-" is a separator for the system, owner-drawn or not: never selected, no command.
+    EXPECT_NE(TypeOf(sub, 0) & MFT_SEPARATOR, 0u);
+    EXPECT_EQ(GetMenuItemID(sub, 0), 0u);
+    EXPECT_EQ(t.child->Command(), 0u);
+    EXPECT_EQ(t.menu.FindItem(GetMenuItemID(sub, 0)), nullptr);
   }
 }
 
