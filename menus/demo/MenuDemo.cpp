@@ -199,7 +199,7 @@ Demo* g_demo = nullptr;
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
-  if (HandleMenuOwnerDraw(window, message, wParam, lParam, result)) return result;
+  if (HandleMenuMessage(window, message, wParam, lParam, result)) return result;
   switch (message) {
     case WM_COMMAND:
       if (g_demo && HIWORD(wParam) == 0) {

@@ -49,7 +49,7 @@ const TMenuItem* ItemAt(HMENU menu, UINT position) {
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
-  if (HandleMenuOwnerDraw(window, message, wParam, lParam, result)) return result;
+  if (HandleMenuMessage(window, message, wParam, lParam, result)) return result;
   switch (message) {
     case WM_INITMENUPOPUP:
       if (!HIWORD(lParam)) {

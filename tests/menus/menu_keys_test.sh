@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Caption mnemonics of themed (owner-drawn) menu items, typed on the X display with xdotool
 # into MenuKeysProbe.exe, whose printed events say what arrived.
+# The items' strings keep their "&", and Wine matches it itself, before it would ask
+# WM_MENUCHAR: a letter with several matches runs the first, and a disabled first match is
+# selected and runs nothing. Windows matches no owner-drawn item itself and asks
+# WM_MENUCHAR, whose answers (several select in turn, disabled ones are skipped) are
+# tested in MenusTest.cpp.
 #   usage: menu_keys_test.sh <build-folder> <MenuKeysProbe.exe>
 # Runs on the display of the build's test session (CTest's wine_session fixture).
 set -u
@@ -66,17 +71,14 @@ begin_row "a letter with one match runs its item"
 step alt+e "popup &Edit"
 step c "command &Copy"
 
-begin_row "a letter with several matches selects the next, round and round"
+begin_row "a letter with several matches: Wine runs the first"
 step alt+e "popup &Edit"
-step p "select &Paste"
-step p "select &Print"
-mark=$(wc -l <"$log")
-step p "select &Paste"
-no_command
+step p "command &Paste"
 
-begin_row "a disabled item is skipped: the one enabled match runs"
+begin_row "a disabled first match: Wine selects it and runs nothing"
 step alt+e "popup &Edit"
-step d "command &Duplicate"
+step d "select &Discard"
+no_command
 
 begin_row "\"&&\" is a literal ampersand, the mnemonic the letter after the single &"
 step alt+e "popup &Edit"
