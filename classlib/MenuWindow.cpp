@@ -134,6 +134,8 @@ bool MenuChar(HWND window, WPARAM wParam, LPARAM lParam, LRESULT& result) {
       next = position;
       break;
     }
+  // Windows selects it. Wine would ignore MNC_SELECT, but it never asks for these keys:
+  // it matches the "&" in the items' strings itself.
   result = MAKELRESULT(next, MNC_SELECT);
   return true;
 }

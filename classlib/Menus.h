@@ -1,9 +1,9 @@
 #pragma once
 // TMenu and TMenuItem: a tree of items turned into a real HMENU, in the VCL's manner. An
 // item is owner-drawn when its menu's OwnerDraw is set or an image list reaches it; the
-// window that owns the menu passes WM_MEASUREITEM, WM_DRAWITEM and WM_MENUCHAR to
-// HandleMenuMessage (MenuWindow.h), which calls the item's MeasureItem and
-// AdvancedDrawItem and answers the caption mnemonics.
+// window that owns the menu passes its menu messages to HandleMenuMessage (MenuWindow.h),
+// which calls the item's MeasureItem and AdvancedDrawItem and answers the caption
+// mnemonics. TForm (Forms.h) does so, and runs the items' clicks and short-cuts.
 
 #include <windows.h>
 
@@ -145,7 +145,7 @@ class TPopupMenu : public TMenu {
 public:
   TPopupMenu() : TMenu(false) {}
   // Shows the menu at the screen point until the user picks or cancels; owner receives the
-  // drawing messages. Dispatches the picked item's OnClick and returns its command, or 0.
+  // menu messages. Clicks the picked item and returns its command, or 0.
   UINT Popup(HWND owner, int x, int y);
 };
 
