@@ -56,7 +56,31 @@ void TFont::SetBold(bool bold) {
 
 void TFont::Assign(const LOGFONTA& font) {
   logFont_ = font;
+  shared_ = nullptr;
   objectChanged_ = true;
+}
+
+void TFont::Share(TSharedFont& font) {
+  logFont_ = font.LogFont();
+  shared_ = &font;
+  objectChanged_ = true;
+}
+
+HFONT TFont::Lent() {
+  if (!shared_) return nullptr;
+  if (logFont_.lfWeight == shared_->LogFont().lfWeight) return shared_->Handle(false);
+  if (logFont_.lfWeight == FW_BOLD) return shared_->Handle(true);
+  return nullptr;
+}
+
+HFONT TSharedFont::Handle(bool bold) {
+  FontHandle& object = bold ? bold_ : regular_;
+  if (!object) {
+    LOGFONTA font = logFont_;
+    if (bold) font.lfWeight = FW_BOLD;
+    object = NewFont(font);
+  }
+  return object.get();
 }
 
 void TFont::SetColor(TColor color) {
@@ -93,7 +117,13 @@ void TCanvas::RequirePen() {
 
 void TCanvas::RequireFont() {
   if (font_.objectChanged_) {
-    Replace(dc_, originalFont_, fontObject_, NewFont(font_.logFont_));
+    if (HFONT lent = font_.Lent()) {
+      HGDIOBJ previous = SelectObject(dc_, lent);
+      if (!originalFont_) originalFont_ = previous;
+      fontObject_.reset();  // deselected by now
+    } else {
+      Replace(dc_, originalFont_, fontObject_, NewFont(font_.logFont_));
+    }
     font_.objectChanged_ = false;
   }
   if (font_.colorChanged_) {

@@ -47,6 +47,25 @@ private:
   bool changed_ = true;
 };
 
+// A font made once and lent to canvases, in its own weight and in bold, for text that is
+// measured and drawn often in one face (menu items). Its objects are made on first use and
+// deleted with it, which must come after every canvas that uses it.
+class TSharedFont {
+public:
+  explicit TSharedFont(const LOGFONTA& font) : logFont_(font) {}
+  TSharedFont(const TSharedFont&) = delete;
+  TSharedFont& operator=(const TSharedFont&) = delete;
+
+  const LOGFONTA& LogFont() const { return logFont_; }
+  // The object of the font's own weight or of FW_BOLD; raises EOutOfResources.
+  HFONT Handle(bool bold);
+
+private:
+  LOGFONTA logFont_;
+  FontHandle regular_;
+  FontHandle bold_;
+};
+
 // Starts as the system's default GUI font.
 class TFont {
 public:
@@ -57,11 +76,18 @@ public:
   void SetBold(bool bold);
   // Takes face, size and style from font; keeps the colour.
   void Assign(const LOGFONTA& font);
+  // Takes face, size and style from font and draws with its objects, while the weight is
+  // the font's own or bold; keeps the colour. Assign ends the sharing.
+  void Share(TSharedFont& font);
 
 private:
   friend class TCanvas;
+  // The shared font's object for the current weight, or null.
+  HFONT Lent();
+
   TColor color_ = clWindowText;
   LOGFONTA logFont_;
+  TSharedFont* shared_ = nullptr;
   bool objectChanged_ = true;  // logFont_ needs a new object
   bool colorChanged_ = true;
 };

@@ -52,6 +52,9 @@ public:
   SavedDCState(const SavedDCState&) = delete;
   SavedDCState& operator=(const SavedDCState&) = delete;
 
+  // False when SaveDC failed: what is set on the DC then stays.
+  bool Saved() const { return saved_ != 0; }
+
 private:
   HDC dc_;
   int saved_;

@@ -1,5 +1,6 @@
 #include "classlib/MenuWindow.h"
 
+#include <optional>
 #include <vector>
 
 #include "classlib/Canvas.h"
@@ -9,11 +10,22 @@
 
 namespace {
 
+// Made on first use; WM_SETTINGCHANGE drops it so that the next use reads the settings
+// again. No canvas holds it across messages.
+std::optional<TSharedFont>& MenuFont() {
+  static std::optional<TSharedFont> font;
+  return font;
+}
+
 void UseMenuFont(TCanvas& canvas) {
-  NONCLIENTMETRICSA metrics = {};
-  metrics.cbSize = sizeof metrics;
-  if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-    canvas.Font().Assign(metrics.lfMenuFont);
+  std::optional<TSharedFont>& font = MenuFont();
+  if (!font) {
+    NONCLIENTMETRICSA metrics = {};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return;
+    font.emplace(metrics.lfMenuFont);
+  }
+  canvas.Font().Share(*font);
 }
 
 bool Measure(MEASUREITEMSTRUCT& measure) {
@@ -43,8 +55,9 @@ bool Draw(const DRAWITEMSTRUCT& draw) {
   // Windows neither clips an owner-drawn item nor redraws its neighbours when the selection
   // moves, so paint past the item (the theme's 24-pixel gutter in a 22-pixel item or a
   // separator) would stay on the next one. Clipped rather than measured taller: separators
-  // stay thin, and the clip holds for a descendant's or a draw event's painting too.
-  IntersectClipRect(draw.hDC, r.left, r.top, r.right, r.bottom);
+  // stay thin, and the clip holds for a descendant's or a draw event's painting too. A clip
+  // that could not be taken back would stay on the DC that every item of the menu shares.
+  if (savedState.Saved()) IntersectClipRect(draw.hDC, r.left, r.top, r.right, r.bottom);
   {
     TCanvas canvas(draw.hDC);
     UseMenuFont(canvas);
@@ -55,10 +68,35 @@ bool Draw(const DRAWITEMSTRUCT& draw) {
   return true;
 }
 
-char UpperCase(char c) {
-  auto code = static_cast<UINT_PTR>(static_cast<unsigned char>(c));
-  code = reinterpret_cast<UINT_PTR>(CharUpperA(reinterpret_cast<LPSTR>(code)));
-  return static_cast<char>(code);
+wchar_t UpperCase(wchar_t c) {
+  auto code = static_cast<UINT_PTR>(c);
+  code = reinterpret_cast<UINT_PTR>(CharUpperW(reinterpret_cast<LPWSTR>(code)));
+  return static_cast<wchar_t>(code);
+}
+
+wchar_t AnsiToWide(char c) {
+  wchar_t wide = 0;
+  return MultiByteToWideChar(CP_ACP, 0, &c, 1, &wide, 1) == 1 ? wide : 0;
+}
+
+// WM_MENUCHAR's character is a UTF-16 unit for a Unicode window, an ANSI one otherwise.
+wchar_t MenuCharKey(HWND window, WPARAM wParam) {
+  const WORD code = LOWORD(wParam);
+  if (window && IsWindowUnicode(window)) return static_cast<wchar_t>(code);
+  return code <= 0xFF ? AnsiToWide(static_cast<char>(code)) : 0;
+}
+
+// The item of ours at position of menu, or null; state receives the position's state
+// whoever's item it is (0 when there is none).
+TMenuItem* ItemAt(HMENU menu, int position, UINT& state) {
+  MENUITEMINFOA info = {};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_DATA | MIIM_STATE;
+  state = 0;
+  if (!GetMenuItemInfoA(menu, static_cast<UINT>(position), TRUE, &info)) return nullptr;
+  state = info.fState;
+  auto* item = reinterpret_cast<TMenuItem*>(info.dwItemData);
+  return IsLiveMenuItem(item) ? item : nullptr;
 }
 
 // The positions of the menu's enabled items of ours whose mnemonic is key, and the
@@ -68,26 +106,23 @@ struct KeyMatches {
   int selected = -1;
 };
 
-KeyMatches FindKey(HMENU menu, char key) {
+KeyMatches FindKey(HMENU menu, wchar_t key) {
   KeyMatches found;
   const int count = GetMenuItemCount(menu);
   for (int i = 0; i < count; ++i) {
-    MENUITEMINFOA info = {};
-    info.cbSize = sizeof info;
-    info.fMask = MIIM_DATA | MIIM_STATE;
-    if (!GetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &info)) continue;
-    if (info.fState & MFS_HILITE) found.selected = i;
-    const auto* item = reinterpret_cast<const TMenuItem*>(info.dwItemData);
-    if (!IsLiveMenuItem(item) || item->IsLine() || (info.fState & MFS_DISABLED)) continue;
+    UINT state = 0;
+    const TMenuItem* item = ItemAt(menu, i, state);
+    if (state & MFS_HILITE) found.selected = i;
+    if (!item || item->IsLine() || (state & MFS_DISABLED)) continue;
     const char mnemonic = CaptionMnemonic(item->Caption);
-    if (mnemonic && UpperCase(mnemonic) == UpperCase(key)) found.positions.push_back(i);
+    if (mnemonic && key && UpperCase(AnsiToWide(mnemonic)) == UpperCase(key))
+      found.positions.push_back(i);
   }
   return found;
 }
 
 bool MenuChar(HWND window, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  const auto menu = reinterpret_cast<HMENU>(lParam);
-  const KeyMatches found = FindKey(menu, static_cast<char>(LOWORD(wParam)));
+  const KeyMatches found = FindKey(reinterpret_cast<HMENU>(lParam), MenuCharKey(window, wParam));
   if (found.positions.empty()) return false;
   if (found.positions.size() == 1) {
     result = MAKELRESULT(found.positions.front(), MNC_EXECUTE);
@@ -99,16 +134,34 @@ bool MenuChar(HWND window, WPARAM wParam, LPARAM lParam, LRESULT& result) {
       next = position;
       break;
     }
-  // Wine ignores MNC_SELECT; selecting the item here as well makes the answer hold there.
-  HiliteMenuItem(window, menu, static_cast<UINT>(next), MF_BYPOSITION | MF_HILITE);
+  // Windows selects it. Wine would ignore MNC_SELECT, but it never asks for these keys:
+  // it matches the "&" in the items' strings itself.
   result = MAKELRESULT(next, MNC_SELECT);
   return true;
 }
 
+void ShowItemStates(HMENU menu) {
+  const int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    UINT shown = 0;
+    const TMenuItem* item = ItemAt(menu, i, shown);
+    if (!item) continue;
+    const UINT state = (shown & ~UINT(MFS_CHECKED | MFS_GRAYED | MFS_DEFAULT)) |
+                       (item->Checked ? MFS_CHECKED : 0) | (item->Enabled ? 0 : MFS_GRAYED) |
+                       (item->Default ? MFS_DEFAULT : 0);
+    if (state == shown) continue;
+    MENUITEMINFOA info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STATE;
+    info.fState = state;
+    SetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &info);
+  }
+}
+
 }  // namespace
 
-bool HandleMenuOwnerDraw(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                         LRESULT& result) {
+bool HandleMenuMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                       LRESULT& result) {
   bool handled = false;
   switch (message) {
     case WM_MEASUREITEM:
@@ -119,6 +172,12 @@ bool HandleMenuOwnerDraw(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       break;
     case WM_MENUCHAR:
       return MenuChar(window, wParam, lParam, result);
+    case WM_INITMENUPOPUP:
+      ShowItemStates(reinterpret_cast<HMENU>(wParam));
+      return false;
+    case WM_SETTINGCHANGE:
+      MenuFont().reset();
+      return false;
   }
   if (handled) result = TRUE;
   return handled;

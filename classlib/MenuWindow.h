@@ -1,6 +1,6 @@
 #pragma once
-// The window side of owner-drawn menus: a window procedure hands its WM_MEASUREITEM,
-// WM_DRAWITEM and WM_MENUCHAR here first.
+// The window side of the class library's menus: a window procedure hands its menu messages
+// here first (TForm does).
 
 #include <windows.h>
 
@@ -11,8 +11,15 @@
 //   font colour clMenuText or clHighlightText when selected), the item state as
 //   TOwnerDrawState, and the painting clipped to the item's rectangle;
 // - WM_MENUCHAR: the caption mnemonics ("&x"; "&&" is a literal ampersand) of the menu's
-//   items, case-insensitively, disabled items and separators left out: one match runs its
-//   item, several select the next one after the current selection. No match: false.
+//   owner-drawn items, case-insensitively, disabled items and separators left out: one
+//   match runs its item, several select the next one after the current selection. No
+//   match: false. The system matches the "&" of standard items itself and asks only for
+//   the owner-drawn ones (under Wine it matches those too, see the menu key test).
+// Seen but left to the window as well (false):
+// - WM_INITMENUPOPUP: the items' Checked, Enabled and Default written into the menu that
+//   opens, so that it shows what Click or the program changed since it was built;
+// - WM_SETTINGCHANGE: the menu font is read from the system's settings again.
+// The menu font (and its bold form) is made once for every item's measuring and painting.
 // window is the one that owns the menu, the window procedure's own.
-bool HandleMenuOwnerDraw(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                         LRESULT& result);
+bool HandleMenuMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                       LRESULT& result);

@@ -26,19 +26,6 @@ UINT NextCommand() {
   return next;
 }
 
-// "&&" stays: in an item's text it is a literal ampersand, not a mnemonic.
-std::string WithoutMnemonic(const std::string& caption) {
-  std::string text;
-  for (std::size_t i = 0; i < caption.size(); ++i) {
-    if (caption[i] == '&' && i + 1 < caption.size()) {
-      if (caption[i + 1] == '&') text += '&';
-      ++i;
-    }
-    text += caption[i];
-  }
-  return text;
-}
-
 TMenuItem* FindIn(TMenuItem& parent, UINT command) {
   for (int i = 0; i < parent.Count(); ++i) {
     TMenuItem& item = parent.Items(i);
@@ -48,7 +35,26 @@ TMenuItem* FindIn(TMenuItem& parent, UINT command) {
   return nullptr;
 }
 
+TMenuItem* FindShortCut(TMenuItem& parent, TShortCut shortCut) {
+  for (int i = 0; i < parent.Count(); ++i) {
+    TMenuItem& item = parent.Items(i);
+    if (!item.Enabled || !item.Visible || item.IsLine()) continue;
+    if (item.ShortCut == shortCut) return &item;
+    if (TMenuItem* found = FindShortCut(item, shortCut)) return found;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+std::string StripHotkey(const std::string& caption) {
+  std::string text;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+    text += caption[i];
+  }
+  return text;
+}
 
 char CaptionMnemonic(const std::string& caption) {
   for (std::size_t i = 0; i + 1 < caption.size(); ++i)
@@ -69,6 +75,11 @@ TMenuItem& TMenuItem::Add(std::unique_ptr<TMenuItem> item) {
   item->parent_ = this;
   items_.push_back(std::move(item));
   return *items_.back();
+}
+
+void TMenuItem::Click() {
+  if (AutoCheck) Checked = !Checked;
+  if (OnClick) OnClick(*this);
 }
 
 TMenu* TMenuItem::GetParentMenu() const {
@@ -223,13 +234,14 @@ void TMenu::Rebuild() {
 }
 
 void TMenu::Build(TMenuItem& parent, HMENU menu) {
+  UINT position = 0;
   for (int i = 0; i < parent.Count(); ++i) {
     TMenuItem& item = parent.Items(i);
+    if (!item.Visible) continue;
     const bool ownerDraw = OwnerDraw || item.GetImageList();
-    // An owner-drawn item keeps its text for GetMenuString and screen readers, but without
-    // the mnemonic's "&": the system would match that itself before asking WM_MENUCHAR
-    // (Wine then runs the first match, even a disabled one, and never selects among several).
-    std::string text = ownerDraw ? WithoutMnemonic(item.Caption) : item.Caption;
+    // Owner-drawn items keep their caption, "&" and all, as their string, as standard items
+    // do: screen readers take the access key from it.
+    std::string text = item.Caption;
     if (item.ShortCut) {
       text += '\t';
       text += ShortCutToText(item.ShortCut);
@@ -241,7 +253,9 @@ void TMenu::Build(TMenuItem& parent, HMENU menu) {
     info.wID = item.Command();
     info.dwItemData = reinterpret_cast<ULONG_PTR>(&item);
     if (item.IsLine()) {
-      info.fType = ownerDraw ? MFT_OWNERDRAW : MFT_SEPARATOR;
+      // A separator for the system, so that neither the keyboard nor a click selects or
+      // chooses it; owner-drawn, it still gets WM_MEASUREITEM and WM_DRAWITEM.
+      info.fType = MFT_SEPARATOR | (ownerDraw ? MFT_OWNERDRAW : 0);
     } else {
       info.fType = ownerDraw ? MFT_OWNERDRAW : MFT_STRING | (RightToLeft ? MFT_RIGHTORDER : 0);
       info.fMask |= MIIM_STRING;
@@ -257,7 +271,10 @@ void TMenu::Build(TMenuItem& parent, HMENU menu) {
       info.hSubMenu = subMenu.get();
     }
     // The menu owns the sub-menu once it is in.
-    if (InsertMenuItemA(menu, static_cast<UINT>(i), TRUE, &info)) subMenu.release();
+    if (InsertMenuItemA(menu, position, TRUE, &info)) {
+      subMenu.release();
+      ++position;
+    }
   }
 }
 
@@ -266,7 +283,15 @@ TMenuItem* TMenu::FindItem(UINT command) { return command ? FindIn(root_, comman
 bool TMenu::DispatchCommand(UINT command) {
   TMenuItem* item = FindItem(command);
   if (!item) return false;
-  if (item->OnClick) item->OnClick(*item);
+  item->Click();
+  return true;
+}
+
+bool TMenu::IsShortCut(TShortCut shortCut) {
+  if ((shortCut & 0xFF) == 0) return false;
+  TMenuItem* item = FindShortCut(root_, shortCut);
+  if (!item) return false;
+  item->Click();
   return true;
 }
 

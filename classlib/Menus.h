@@ -1,9 +1,9 @@
 #pragma once
 // TMenu and TMenuItem: a tree of items turned into a real HMENU, in the VCL's manner. An
 // item is owner-drawn when its menu's OwnerDraw is set or an image list reaches it; the
-// window that owns the menu passes WM_MEASUREITEM, WM_DRAWITEM and WM_MENUCHAR to
-// HandleMenuOwnerDraw (MenuWindow.h), which calls the item's MeasureItem and
-// AdvancedDrawItem and answers the caption mnemonics.
+// window that owns the menu passes its menu messages to HandleMenuMessage (MenuWindow.h),
+// which calls the item's MeasureItem and AdvancedDrawItem and answers the caption
+// mnemonics. TForm (Forms.h) does so, and runs the items' clicks and short-cuts.
 
 #include <windows.h>
 
@@ -37,10 +37,15 @@ public:
   bool Checked = false;
   bool Enabled = true;
   bool Default = false;  // drawn bold
+  // An invisible item is left out of the HMENU (Rebuild after changing it) and its short-cut
+  // does nothing, nor do those of the items below it.
+  bool Visible = true;
+  bool AutoCheck = false;  // Click toggles Checked
   std::int32_t ImageIndex = -1;
   TShortCut ShortCut = 0;
   std::int32_t Tag = 0;
   TCustomImageList* SubMenuImages = nullptr;  // for the items below this one; not owned
+  // Runs when the item is chosen from its menu or by its short-cut (Click).
   std::function<void(TMenuItem& sender)> OnClick;
   // Either replaces the standard painting (the advanced one wins when both are set).
   TMenuDrawItemEvent OnDrawItem;
@@ -51,8 +56,12 @@ public:
   int Count() const { return static_cast<int>(items_.size()); }
   TMenuItem& Items(int index) const { return *items_.at(static_cast<size_t>(index)); }
   TMenuItem* Parent() const { return parent_; }
-  // The WM_COMMAND identifier of the item in its HMENU.
-  UINT Command() const { return command_; }
+  // The WM_COMMAND identifier of the item in its HMENU; 0 for a separator, which has none.
+  UINT Command() const { return IsLine() ? 0 : command_; }
+
+  // What choosing the item does: toggles Checked if AutoCheck, then fires OnClick. An open
+  // menu shows the new Checked (HandleMenuMessage writes it when the menu opens).
+  void Click();
 
   // The menu at the top of the parent chain, or null.
   TMenu* GetParentMenu() const;
@@ -108,9 +117,13 @@ public:
   // SetMenu(window, nullptr) before destroying the window.
   HMENU Handle();
   void Rebuild();
-  // Calls OnClick of the item with the command; false when no item of this menu has it.
+  // Clicks the item with the command; false when no item of this menu has it.
   bool DispatchCommand(UINT command);
   TMenuItem* FindItem(UINT command);
+  // Clicks the first item, in menu order, whose ShortCut is shortCut and that is enabled and
+  // visible, as are the items above it (a user could not reach it otherwise). False when
+  // none is; 0 and a key-less short-cut match nothing.
+  bool IsShortCut(TShortCut shortCut);
 
 protected:
   explicit TMenu(bool menuBar);
@@ -132,13 +145,15 @@ class TPopupMenu : public TMenu {
 public:
   TPopupMenu() : TMenu(false) {}
   // Shows the menu at the screen point until the user picks or cancels; owner receives the
-  // drawing messages. Dispatches the picked item's OnClick and returns its command, or 0.
+  // menu messages. Clicks the picked item and returns its command, or 0.
   UINT Popup(HWND owner, int x, int y);
 };
 
 // The caption's mnemonic: the character after a single "&" ("&&" is a literal ampersand),
 // or 0 when there is none.
 char CaptionMnemonic(const std::string& caption);
+// The caption as shown, without the mnemonic's "&" ("&&" becomes "&").
+std::string StripHotkey(const std::string& caption);
 
 // Whether item is a live TMenuItem, for checking the data of an owner-drawn item.
 bool IsLiveMenuItem(const void* item);

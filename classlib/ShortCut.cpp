@@ -49,3 +49,11 @@ std::string ShortCutToText(TShortCut shortCut) {
   text += key;
   return text;
 }
+
+TShortCut ShortCutFromKey(unsigned virtualKey) {
+  auto shortCut = static_cast<TShortCut>(virtualKey & 0xFF);
+  if (GetKeyState(VK_SHIFT) < 0) shortCut |= scShift;
+  if (GetKeyState(VK_CONTROL) < 0) shortCut |= scCtrl;
+  if (GetKeyState(VK_MENU) < 0) shortCut |= scAlt;
+  return shortCut;
+}

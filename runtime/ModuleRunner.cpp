@@ -4,9 +4,9 @@
 
 #include <cstdio>
 #include <exception>
-#include <new>
 #include <string>
 
+#include "runtime/ErrorBox.h"
 #include "runtime/ErrorReport.h"
 #include "runtime/ErrorText.h"
 #include "runtime/Exceptions.h"
@@ -65,13 +65,6 @@ void FinaliseStarted() {
     } catch (const std::exception&) {
     }
   }
-}
-
-void ShowApplicationError(const std::string& className, const std::string& message,
-                          const void* address) {
-  const std::string text = FormatApplicationError(className, FileNameOfPath(ExecutablePath()),
-                                                  ImageOffsetOf(address), message);
-  ReportError(text, kApplicationErrorCaption, MB_OK | MB_ICONSTOP);
 }
 
 int StartupFailed(int code, const void* address) {
@@ -146,14 +139,8 @@ int RunModules(std::span<const ModuleEntry> modules, void (*mainProcedure)(), Mo
   int exitCode = kExitSuccess;
   try {
     mainProcedure();
-  } catch (const Exception& error) {
-    ShowApplicationError(error.ClassName(), error.Message(), error.Address());
-    exitCode = kExitApplicationError;
-  } catch (const std::bad_alloc&) {
-    ShowApplicationError("EOutOfMemory", "Out of memory", nullptr);
-    exitCode = kExitApplicationError;
   } catch (const std::exception& error) {
-    ShowApplicationError("Exception", error.what(), nullptr);
+    ShowApplicationError(error);
     exitCode = kExitApplicationError;
   }
 

@@ -37,10 +37,10 @@ shot menu-themed-file
 close
 
 focus
-# The View menu, with the pointer resting on the picked-out item.
+# The View menu, with the selection on the picked-out item (the separator is skipped).
 xdotool key F10 Right Down
 sleep 1
-xdotool key Down Down Down Down
+xdotool key Down Down Down
 shot menu-themed-view
 close
 

@@ -1,6 +1,8 @@
 // MenuDemo: a window with a menu bar and popup menus of themed items, and a right-to-left
-// popup in the classic style.   Right click: the themed popup at the pointer; F3: the same
-// at a fixed place; F2: the right-to-left popup at a fixed place.
+// popup in the classic style.   Right click: the themed popup at the pointer; Shift+F10 or
+// the Menu key: the same at the window's corner; F3: the same at a fixed place; F2: the
+// right-to-left popup at a fixed place. The items' short-cuts work; a chosen item says so
+// in the window's text line, and check items toggle.
 
 #include <windows.h>
 
@@ -12,7 +14,7 @@
 #include "classlib/Canvas.h"
 #include "classlib/GdiObjects.h"
 #include "classlib/ImageList.h"
-#include "classlib/MenuWindow.h"
+#include "classlib/Forms.h"
 #include "classlib/Menus.h"
 #include "classlib/WindowDCs.h"
 #include "menus/FreeRecordList.h"
@@ -26,6 +28,8 @@ namespace {
 
 constexpr int kTextLeft = 31;  // just past the gutter and the check box
 constexpr std::int32_t kPickedOutTag = 7;
+constexpr const char* kHelpLine =
+    "Right click, Shift+F10 or F3: themed popup.   F2: right-to-left popup.";
 
 // The themed painting leaves caption and short-cut to the item class, as the product's
 // Unicode item does; this one draws them in 8-bit text.
@@ -68,6 +72,7 @@ struct ItemLook {
   bool checked = false;
   bool enabled = true;
   std::int32_t tag = 0;
+  bool autoCheck = false;  // toggles when chosen, as every item shown checked does
 };
 
 TMenuItem& AddItem(TMenuItem& parent, const ItemLook& look) {
@@ -127,140 +132,143 @@ std::int32_t RegisterShape(COLORREF fill, COLORREF selectedFill, int shape) {
   return RegisterGlyph(sizes[0], sizes[1], sizes[2], sizes[3]);
 }
 
-struct Demo {
-  TMainMenu bar;
-  TPopupMenu themedPopup;
-  TPopupMenu classicPopup;
-  TImageList classicImages;
+class TDemoForm : public TForm {
+public:
+  TDemoForm() {
+    BuildMenus();
+    SetMenu(&bar_);
+    PopupMenu = &themedPopup_;
+  }
+  ~TDemoForm() override { Destroy(); }
+
+protected:
+  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+  void BuildMenus();
+  // What a chosen item does: check items toggle (AutoCheck); every item says in the
+  // window's text line that it arrived.
+  TMenuItem& Item(TMenuItem& parent, const ItemLook& look);
+  void Paint();
+
+  TMainMenu bar_;
+  TPopupMenu themedPopup_;
+  TPopupMenu classicPopup_;
+  TImageList classicImages_;
+  std::string chosen_;
 };
 
-void BuildMenus(Demo& demo, HWND window) {
+TMenuItem& TDemoForm::Item(TMenuItem& parent, const ItemLook& look) {
+  TMenuItem& item = AddItem(parent, look);
+  if (look.caption[0] == '-') return item;
+  item.AutoCheck = look.checked || look.autoCheck;
+  item.OnClick = [this](TMenuItem& sender) {
+    chosen_.assign(1, '"').append(StripHotkey(sender.Caption)).append("\" chosen");
+    if (sender.AutoCheck) chosen_.append(sender.Checked ? ": on" : ": off");
+    InvalidateRect(Handle(), nullptr, TRUE);
+  };
+  return item;
+}
+
+void TDemoForm::BuildMenus() {
   const std::int32_t page = RegisterShape(RGB(250, 250, 250), RGB(255, 255, 220), 0);
   const std::int32_t disc = RegisterShape(RGB(60, 110, 200), RGB(90, 150, 240), 1);
   const std::int32_t folder = RegisterShape(RGB(240, 200, 80), RGB(250, 220, 120), 2);
   const std::int32_t mark = RegisterShape(RGB(60, 170, 90), RGB(90, 200, 120), 3);
 
-  demo.bar.OwnerDraw = true;
-  TMenuItem& file = AddItem(demo.bar.Items(), {"&File"});
-  AddItem(file, {"&New", page, scCtrl | 'N'});
-  AddItem(file, {"&Open...", folder, scCtrl | 'O'});
-  AddItem(file, {"&Save", disc, scCtrl | 'S'});
-  AddItem(file, {"Save &as...", -1, scCtrl | scShift | 'S'});
-  AddItem(file, {"-"});
-  AddItem(file, {"Print pre&view", page, 0, false, false});
-  AddItem(file, {"-"});
-  AddItem(file, {"E&xit", -1, scAlt | VK_F4}).OnClick = [window](TMenuItem&) {
-    DestroyWindow(window);
+  bar_.OwnerDraw = true;
+  TMenuItem& file = Item(bar_.Items(), {"&File"});
+  Item(file, {"&New", page, scCtrl | 'N'});
+  Item(file, {"&Open...", folder, scCtrl | 'O'});
+  Item(file, {"&Save", disc, scCtrl | 'S'});
+  Item(file, {"Save &as...", -1, scCtrl | scShift | 'S'});
+  Item(file, {"-"});
+  Item(file, {"Print pre&view", page, 0, false, false});
+  Item(file, {"-"});
+  Item(file, {"E&xit", -1, scAlt | VK_F4}).OnClick = [this](TMenuItem&) {
+    DestroyWindow(Handle());
   };
 
-  TMenuItem& view = AddItem(demo.bar.Items(), {"&View"});
-  AddItem(view, {"&Toolbar", -1, 0, true});
-  AddItem(view, {"&Marked", mark, 0, true});
-  AddItem(view, {"&Grid", -1, scCtrl | 'G'});
-  AddItem(view, {"-"});
-  AddItem(view, {"Picked-out item", disc, VK_F9, false, true, kPickedOutTag});
-  AddItem(view, {"Disabled item", -1, 0, false, false});
+  TMenuItem& view = Item(bar_.Items(), {"&View"});
+  Item(view, {"&Toolbar", -1, 0, true});
+  Item(view, {"&Marked", mark, 0, true});
+  Item(view, {"&Grid", -1, scCtrl | 'G', false, true, 0, true});
+  Item(view, {"-"});
+  Item(view, {"Picked-out item", disc, VK_F9, false, true, kPickedOutTag});
+  Item(view, {"Disabled item", -1, 0, false, false});
 
-  TMenuItem& help = AddItem(demo.bar.Items(), {"&Help"});
-  AddItem(help, {"&About", page});
+  TMenuItem& help = Item(bar_.Items(), {"&Help"});
+  Item(help, {"&About", page});
 
-  demo.themedPopup.OwnerDraw = true;
-  AddItem(demo.themedPopup.Items(), {"Cu&t", mark, scCtrl | 'X'});
-  AddItem(demo.themedPopup.Items(), {"&Copy", page, scCtrl | 'C'});
-  AddItem(demo.themedPopup.Items(), {"&Paste", folder, scCtrl | 'V', false, false});
-  AddItem(demo.themedPopup.Items(), {"-"});
-  AddItem(demo.themedPopup.Items(), {"&Word wrap", -1, 0, true});
+  themedPopup_.OwnerDraw = true;
+  Item(themedPopup_.Items(), {"Cu&t", mark, scCtrl | 'X'});
+  Item(themedPopup_.Items(), {"&Copy", page, scCtrl | 'C'});
+  Item(themedPopup_.Items(), {"&Paste", folder, scCtrl | 'V', false, false});
+  Item(themedPopup_.Items(), {"-"});
+  Item(themedPopup_.Items(), {"&Word wrap", -1, 0, true});
 
   // The classic style draws from an ordinary image list.
-  demo.classicImages.SetHandle(
+  classicImages_.SetHandle(
       ImageListHandle(ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 0, 4)));
   for (int shape = 0; shape < 4; ++shape) {
     TBitmap picture;
     PaintShape(picture, 16, shape == 1 ? RGB(60, 110, 200) : RGB(240, 200, 80), RGB(40, 40, 40),
                shape);
-    demo.classicImages.AddMasked(picture, kKey);
+    classicImages_.AddMasked(picture, kKey);
   }
-  TPopupMenu& rtl = demo.classicPopup;
+  TPopupMenu& rtl = classicPopup_;
   rtl.RightToLeft = true;
-  rtl.Images = &demo.classicImages;
-  AddItem(rtl.Items(), {"Open", 2, scCtrl | 'O'});
-  AddItem(rtl.Items(), {"Save", 1, scCtrl | 'S'});
-  AddItem(rtl.Items(), {"Checked, no picture", -1, 0, true});
-  AddItem(rtl.Items(), {"Checked with picture", 3, 0, true});
-  AddItem(rtl.Items(), {"-"});
-  AddItem(rtl.Items(), {"Disabled", 0, 0, false, false});
+  rtl.Images = &classicImages_;
+  Item(rtl.Items(), {"Open", 2, scCtrl | 'O'});
+  Item(rtl.Items(), {"Save", 1, scCtrl | 'S'});
+  Item(rtl.Items(), {"Checked, no picture", -1, 0, true});
+  Item(rtl.Items(), {"Checked with picture", 3, 0, true});
+  Item(rtl.Items(), {"-"});
+  Item(rtl.Items(), {"Disabled", 0, 0, false, false});
 
   // The theme picks out the tagged item in warm colours and records where it is.
   XPMenuTheme->HighlightTag = kPickedOutTag;
   XPMenuTheme->HighlightActive = true;
 }
 
-Demo* g_demo = nullptr;
+void TDemoForm::Paint() {
+  const PaintDC paint(Handle());
+  RECT line;
+  GetClientRect(Handle(), &line);
+  line.top = line.bottom - 40;
+  SetBkMode(paint.Get(), TRANSPARENT);
+  DrawTextA(paint.Get(), kHelpLine, -1, &line, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  OffsetRect(&line, 0, -30);
+  DrawTextA(paint.Get(), chosen_.c_str(), -1, &line, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
 
-LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  LRESULT result = 0;
-  if (HandleMenuOwnerDraw(window, message, wParam, lParam, result)) return result;
+LRESULT TDemoForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_COMMAND:
-      if (g_demo && HIWORD(wParam) == 0) {
-        const UINT command = LOWORD(wParam);
-        if (g_demo->bar.DispatchCommand(command)) return 0;
-      }
-      break;
-    case WM_CONTEXTMENU:
-      if (g_demo) g_demo->themedPopup.Popup(window, LOWORD(lParam), HIWORD(lParam));
-      return 0;
     case WM_KEYDOWN:
-      if (g_demo && (wParam == VK_F2 || wParam == VK_F3)) {
+      if (wParam == VK_F2 || wParam == VK_F3) {
         POINT at = {wParam == VK_F2 ? 420 : 120, 60};
-        ClientToScreen(window, &at);
-        (wParam == VK_F2 ? g_demo->classicPopup : g_demo->themedPopup).Popup(window, at.x, at.y);
+        ClientToScreen(Handle(), &at);
+        (wParam == VK_F2 ? classicPopup_ : themedPopup_).Popup(Handle(), at.x, at.y);
         return 0;
       }
       break;
-    case WM_PAINT: {
-      const PaintDC paint(window);
-      RECT client;
-      GetClientRect(window, &client);
-      client.top = client.bottom - 40;
-      SetBkMode(paint.Get(), TRANSPARENT);
-      DrawTextA(paint.Get(), "Right click or F3: themed popup.   F2: right-to-left popup.", -1,
-                &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    case WM_PAINT:
+      Paint();
       return 0;
-    }
     case WM_DESTROY:
-      // The window would destroy the menu bar's HMENU, which the TMainMenu owns.
-      SetMenu(window, nullptr);
       PostQuitMessage(0);
-      return 0;
+      break;
   }
-  return DefWindowProcA(window, message, wParam, lParam);
+  return TForm::WndProc(message, wParam, lParam);
 }
 
 // The demo's main procedure, between the modules' start-up and shutdown.
 void RunDemo() {
-  const HINSTANCE instance = GetModuleHandleA(nullptr);
-  WNDCLASSA windowClass = {};
-  windowClass.lpfnWndProc = WindowProc;
-  windowClass.hInstance = instance;
-  windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  windowClass.lpszClassName = "BramblesetMenuDemo";
-  RegisterClassA(&windowClass);
-  HWND window = CreateWindowExA(0, "BramblesetMenuDemo", "Menu demo", WS_OVERLAPPEDWINDOW, 40,
-                                40, 640, 420, nullptr, nullptr, instance, nullptr);
-  Demo demo;
-  BuildMenus(demo, window);
-  g_demo = &demo;
-  SetMenu(window, demo.bar.Handle());
-  ShowWindow(window, SW_SHOWDEFAULT);
-  UpdateWindow(window);
-  MSG msg;
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-  g_demo = nullptr;
+  TDemoForm form;
+  form.Create("Menu demo", {40, 40, 680, 460});
+  ShowWindow(form.Handle(), SW_SHOWDEFAULT);
+  UpdateWindow(form.Handle());
+  RunMessageLoop();
 }
 
 }  // namespace

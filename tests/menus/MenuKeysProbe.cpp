@@ -1,10 +1,15 @@
-// A window with a menu bar of themed items for the keyboard test (menu_keys_test.sh): it
-// prints one line for each event the test checks, flushed at once:
+// A form with a menu bar and a context menu of themed items for the keyboard test
+// (menu_keys_test.sh): it prints one line for each event the test checks, flushed at once:
 //   ready                 the window is shown
 //   focus                 the window got the keyboard focus
 //   popup <caption>       the drop-down of a menu-bar item opened
+//   popup context         the context menu opened
 //   select <caption>      an item of a drop-down became the selected one
+//   checked <caption>     an item was painted with its check
 //   command <caption>     an item ran
+//   context inside        the context menu opened with its first item in the client area
+//   context outside       ... elsewhere
+// The File menu is laid out as the demo's; E&xit closes the probe.
 
 #include <windows.h>
 
@@ -12,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "classlib/MenuWindow.h"
+#include "classlib/Forms.h"
 #include "classlib/Menus.h"
 #include "menus/GlobalImages.h"
 #include "menus/XPMenu.h"
@@ -21,22 +26,31 @@
 
 namespace {
 
-TMainMenu* g_bar = nullptr;
-
 void Print(const char* event, const std::string& caption = {}) {
   std::printf(caption.empty() ? "%s\n" : "%s %s\n", event, caption.c_str());
   std::fflush(stdout);
 }
 
-TMenuItem& Add(TMenuItem& parent, const char* caption, bool enabled = true) {
-  TMenuItem& item = parent.Add(std::make_unique<TXPMenuItem>());
+class TProbeItem : public TXPMenuItem {
+public:
+  void AdvancedDrawItem(TCanvas& canvas, RECT rect, TOwnerDrawState state,
+                        bool topLevel) override {
+    TXPMenuItem::AdvancedDrawItem(canvas, rect, state, topLevel);
+    if (state & odChecked) Print("checked", Caption);
+  }
+};
+
+TMenuItem& Add(TMenuItem& parent, const char* caption, TShortCut shortCut = 0,
+               bool enabled = true) {
+  TMenuItem& item = parent.Add(std::make_unique<TProbeItem>());
   item.Caption = caption;
+  item.ShortCut = shortCut;
   item.Enabled = enabled;
   item.OnClick = [](TMenuItem& sender) { Print("command", sender.Caption); };
   return item;
 }
 
-// The caption of the item at position of menu, searched through the whole bar.
+// The item at position of menu, if it is one of ours.
 const TMenuItem* ItemAt(HMENU menu, UINT position) {
   MENUITEMINFOA info = {};
   info.cbSize = sizeof info;
@@ -47,77 +61,100 @@ const TMenuItem* ItemAt(HMENU menu, UINT position) {
   return reinterpret_cast<const TMenuItem*>(info.dwItemData);
 }
 
-LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  LRESULT result = 0;
-  if (HandleMenuOwnerDraw(window, message, wParam, lParam, result)) return result;
-  switch (message) {
-    case WM_INITMENUPOPUP:
-      if (!HIWORD(lParam)) {
-        const HMENU bar = g_bar->Handle();
-        for (int i = 0; i < GetMenuItemCount(bar); ++i)
-          if (GetSubMenu(bar, i) == reinterpret_cast<HMENU>(wParam))
-            if (const TMenuItem* item = ItemAt(bar, static_cast<UINT>(i)))
-              Print("popup", item->Caption);
-      }
-      break;
-    case WM_MENUSELECT: {
-      const HMENU menu = reinterpret_cast<HMENU>(lParam);
-      const bool byPosition = HIWORD(wParam) & MF_POPUP;
-      if (menu && menu != g_bar->Handle() && HIWORD(wParam) != 0xFFFF) {
-        const TMenuItem* item = byPosition ? ItemAt(menu, LOWORD(wParam))
-                                           : g_bar->FindItem(LOWORD(wParam));
-        if (item) Print("select", item->Caption);
-      }
-      break;
-    }
-    case WM_SETFOCUS:
-      Print("focus");
-      break;
+class TProbeForm : public TForm {
+public:
+  TProbeForm() {
+    bar.OwnerDraw = true;
+    TMenuItem& file = Add(bar.Items(), "&File");
+    Add(file, "&New", scCtrl | 'N');
+    Add(file, "&Open...", scCtrl | 'O');
+    Add(file, "&Save", scCtrl | 'S');
+    Add(file, "Save &as...", scCtrl | scShift | 'S');
+    Add(file, "-");
+    Add(file, "Print pre&view", 0, false);
+    Add(file, "-");
+    Add(file, "E&xit").OnClick = [this](TMenuItem& sender) {
+      Print("command", sender.Caption);
+      DestroyWindow(Handle());
+    };
+    TMenuItem& edit = Add(bar.Items(), "&Edit");
+    Add(edit, "&Copy");
+    Add(edit, "&Paste");
+    Add(edit, "&Print");
+    Add(edit, "-");
+    Add(edit, "&Discard", 0, false);
+    Add(edit, "&Duplicate");
+    Add(edit, "R&&D &notes");
+    TMenuItem& view = Add(bar.Items(), "&View");
+    Add(view, "&Grid", scCtrl | 'G').AutoCheck = true;
+    Add(view, "&Hidden", scCtrl | 'H').Visible = false;
+    Add(view, "&Locked", scCtrl | 'L', false);
 
-    case WM_COMMAND:
-      if (HIWORD(wParam) == 0 && g_bar->DispatchCommand(LOWORD(wParam))) return 0;
-      break;
-    case WM_DESTROY:
-      SetMenu(window, nullptr);
-      PostQuitMessage(0);
-      return 0;
+    context.OwnerDraw = true;
+    Add(context.Items(), "Cu&t", scCtrl | 'X');
+    Add(context.Items(), "&Word wrap").AutoCheck = true;
+    PopupMenu = &context;
+    SetMenu(&bar);
   }
-  return DefWindowProcA(window, message, wParam, lParam);
-}
+  ~TProbeForm() override { Destroy(); }
+
+protected:
+  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    switch (message) {
+      case WM_INITMENUPOPUP:
+        if (reinterpret_cast<HMENU>(wParam) == context.Handle()) {
+          Print("popup", "context");
+        } else if (!HIWORD(lParam)) {
+          const HMENU menu = bar.Handle();
+          for (int i = 0; i < GetMenuItemCount(menu); ++i)
+            if (GetSubMenu(menu, i) == reinterpret_cast<HMENU>(wParam))
+              if (const TMenuItem* item = ItemAt(menu, static_cast<UINT>(i)))
+                Print("popup", item->Caption);
+        }
+        break;
+      case WM_MENUSELECT: {
+        const HMENU menu = reinterpret_cast<HMENU>(lParam);
+        const bool byPosition = HIWORD(wParam) & MF_POPUP;
+        if (menu == context.Handle())
+          PrintWhereContextIs();
+        else if (menu && menu != bar.Handle() && HIWORD(wParam) != 0xFFFF)
+          if (const TMenuItem* item = byPosition ? ItemAt(menu, LOWORD(wParam))
+                                                 : bar.FindItem(LOWORD(wParam)))
+            Print("select", item->Caption);
+        break;
+      }
+      case WM_SETFOCUS:
+        Print("focus");
+        break;
+      case WM_DESTROY:
+        PostQuitMessage(0);
+        break;
+    }
+    return TForm::WndProc(message, wParam, lParam);
+  }
+
+private:
+  void PrintWhereContextIs() {
+    RECT item = {}, client = {};
+    if (!GetMenuItemRect(nullptr, context.Handle(), 0, &item) ||
+        !GetClientRect(Handle(), &client))
+      return;
+    POINT corner = {item.left, item.top};
+    ScreenToClient(Handle(), &corner);
+    Print("context", PtInRect(&client, corner) ? "inside" : "outside");
+  }
+
+  TMainMenu bar;
+  TPopupMenu context;
+};
 
 void Run() {
-  TMainMenu bar;
-  bar.OwnerDraw = true;
-  TMenuItem& edit = Add(bar.Items(), "&Edit");
-  Add(edit, "&Copy");
-  Add(edit, "&Paste");
-  Add(edit, "&Print");
-  Add(edit, "-");
-  Add(edit, "&Discard", false);
-  Add(edit, "&Duplicate");
-  Add(edit, "R&&D &notes");
-  TMenuItem& view = Add(bar.Items(), "&View");
-  Add(view, "&Grid");
-  g_bar = &bar;
-
-  WNDCLASSA windowClass = {};
-  windowClass.lpfnWndProc = WindowProc;
-  windowClass.hInstance = GetModuleHandleA(nullptr);
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  windowClass.lpszClassName = "MenuKeysProbe";
-  RegisterClassA(&windowClass);
-  HWND window = CreateWindowExA(0, "MenuKeysProbe", "Menu keys", WS_OVERLAPPEDWINDOW, 40, 40,
-                                400, 300, nullptr, nullptr, windowClass.hInstance, nullptr);
-  SetMenu(window, bar.Handle());
-  ShowWindow(window, SW_SHOW);
-  UpdateWindow(window);
+  TProbeForm form;
+  form.Create("Menu keys", {40, 40, 440, 340});
+  ShowWindow(form.Handle(), SW_SHOW);
+  UpdateWindow(form.Handle());
   Print("ready");
-  MSG msg;
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-  g_bar = nullptr;
+  RunMessageLoop();
 }
 
 }  // namespace

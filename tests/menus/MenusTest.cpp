@@ -1,3 +1,9 @@
+// The class library's menus: items into HMENUs, their text drawing, and the window side
+// (HandleMenuMessage). The caption mnemonics of owner-drawn items are tested as Windows
+// asks for them: it matches no mnemonic of an owner-drawn item itself but sends
+// WM_MENUCHAR ("Owner-Drawn Menus and the WM_MENUCHAR Message" in "Using Menus",
+// https://learn.microsoft.com/windows/win32/menurc/using-menus), which Wine sends only for
+// keys that no item's string has (menu_keys_test.sh shows what Wine does).
 #include "classlib/Menus.h"
 
 #include <gtest/gtest.h>
@@ -86,13 +92,15 @@ TEST(TMenuItem, FindsItsMenuAndTheNearestImageList) {
   EXPECT_EQ(loose.GetImageList(), nullptr);
 }
 
-UINT TypeOf(HMENU menu, UINT position) {
+MENUITEMINFOA InfoOf(HMENU menu, UINT position) {
   MENUITEMINFOA info = {};
   info.cbSize = sizeof info;
-  info.fMask = MIIM_FTYPE;
+  info.fMask = MIIM_FTYPE | MIIM_ID;
   GetMenuItemInfoA(menu, position, TRUE, &info);
-  return info.fType;
+  return info;
 }
+
+UINT TypeOf(HMENU menu, UINT position) { return InfoOf(menu, position).fType; }
 
 TEST(TMenu, ItemsAreOwnerDrawnWhenTheMenuSaysSoOrAnImageListReachesThem) {
   const struct {
@@ -118,21 +126,23 @@ TEST(TMenu, ItemsAreOwnerDrawnWhenTheMenuSaysSoOrAnImageListReachesThem) {
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ((TypeOf(menu, 0) & MFT_OWNERDRAW) != 0, c.topOwnerDrawn);
     EXPECT_EQ((TypeOf(sub, 0) & MFT_OWNERDRAW) != 0, c.childOwnerDrawn);
-    if (!c.childOwnerDrawn) {
-      EXPECT_NE(TypeOf(sub, 0) & MFT_SEPARATOR, 0u);
-    }
+    // A "-" is a separator for the system, owner-drawn or not: never selected, no command.
+    EXPECT_NE(TypeOf(sub, 0) & MFT_SEPARATOR, 0u);
+    EXPECT_EQ(InfoOf(sub, 0).wID, 0u);
+    EXPECT_EQ(t.child->Command(), 0u);
   }
 }
 
-TEST(TMenu, ItemsKeepTheirCaptionAsTheirStringOwnerDrawnOnesWithoutTheMnemonicMark) {
+// Owner-drawn ones too, with the mnemonic's "&": screen readers take the access key from it.
+TEST(TMenu, ItemsKeepTheirCaptionAsTheirString) {
   const struct {
     const char* caption;
     TShortCut shortCut;
     bool ownerDraw;
     const char* expected;
   } cases[] = {
-      {"&Open...", scCtrl | 'O', true, "Open...\tCtrl+O"},
-      {"R&&D &notes", 0, true, "R&&D notes"},
+      {"&Open...", scCtrl | 'O', true, "&Open...\tCtrl+O"},
+      {"R&&D &notes", 0, true, "R&&D &notes"},
       {"Plain", 0, true, "Plain"},
       {"&Open...", scCtrl | 'O', false, "&Open...\tCtrl+O"},
       {"-", 0, true, ""},
@@ -254,7 +264,33 @@ TEST_F(DoDrawTextTest, TextIsClearBackedEngravedWhenDisabledAndRightAlignedRight
   EXPECT_EQ(Columns(GetSysColor(COLOR_BTNHIGHLIGHT)).first, -1) << "selected: no light copy";
 }
 
-TEST(HandleMenuOwnerDraw, AnswersCaptionMnemonicsOfEnabledItemsFromTheSelectionOn) {
+// A Unicode window of its own class: WM_MENUCHAR gives it UTF-16 characters.
+class UnicodeWindow {
+public:
+  UnicodeWindow() {
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kClass;
+    RegisterClassW(&windowClass);
+    window_ = CreateWindowExW(0, kClass, kClass, WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr,
+                              windowClass.hInstance, nullptr);
+  }
+  ~UnicodeWindow() {
+    DestroyWindow(window_);
+    UnregisterClassW(kClass, GetModuleHandleW(nullptr));
+  }
+  HWND Get() const { return window_; }
+
+private:
+  static constexpr const wchar_t* kClass = L"MenusTestUnicode";
+  HWND window_;
+};
+
+// Windows' answer, asked of the handler itself (see the opening comment).
+TEST(HandleMenuMessage, AnswersCaptionMnemonicsOfEnabledItemsFromTheSelectionOn) {
+  const UnicodeWindow unicode;
+  ASSERT_TRUE(IsWindowUnicode(unicode.Get()));
   TPopupMenu menu;
   menu.OwnerDraw = true;
   for (const char* caption :
@@ -264,10 +300,11 @@ TEST(HandleMenuOwnerDraw, AnswersCaptionMnemonicsOfEnabledItemsFromTheSelectionO
   const HMENU handle = menu.Handle();
   const struct {
     const char* name;
-    char key;
+    WORD key;
     int selected;  // the item shown selected, or -1
     bool handled;
     WORD answer, position;
+    bool unicodeWindow = false;
   } cases[] = {
       {"one match runs it", 'c', -1, true, MNC_EXECUTE, 0},
       {"in either case", 'C', -1, true, MNC_EXECUTE, 0},
@@ -278,6 +315,8 @@ TEST(HandleMenuOwnerDraw, AnswersCaptionMnemonicsOfEnabledItemsFromTheSelectionO
       {"the mnemonic after a literal &&", 'n', -1, true, MNC_EXECUTE, 5},
       {"\"&&\" is no mnemonic", '&', -1, false, 0, 0},
       {"a letter that is no mnemonic", 'r', -1, false, 0, 0},
+      {"a Unicode window's letter", L'c', -1, true, MNC_EXECUTE, 0, true},
+      {"a Unicode character whose low byte is a mnemonic", 0x0143, -1, false, 0, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -289,8 +328,9 @@ TEST(HandleMenuOwnerDraw, AnswersCaptionMnemonicsOfEnabledItemsFromTheSelectionO
       SetMenuItemInfoA(handle, static_cast<UINT>(i), TRUE, &info);
     }
     LRESULT result = 0;
-    EXPECT_EQ(HandleMenuOwnerDraw(nullptr, WM_MENUCHAR, MAKEWPARAM(c.key, MF_POPUP),
-                                  reinterpret_cast<LPARAM>(handle), result),
+    EXPECT_EQ(HandleMenuMessage(c.unicodeWindow ? unicode.Get() : nullptr, WM_MENUCHAR,
+                                MAKEWPARAM(c.key, MF_POPUP), reinterpret_cast<LPARAM>(handle),
+                                result),
               c.handled);
     if (c.handled) {
       EXPECT_EQ(HIWORD(result), c.answer);
@@ -314,7 +354,7 @@ public:
   bool seenTopLevel = false;
 };
 
-TEST(HandleMenuOwnerDraw, AnswersOnlyForItsOwnItemsAndPassesStateAndMenuBarFlag) {
+TEST(HandleMenuMessage, AnswersOnlyForItsOwnItemsAndPassesStateAndMenuBarFlag) {
   TMainMenu bar;
   auto& top = static_cast<TRecordingItem&>(bar.Items().Add(std::make_unique<TRecordingItem>()));
   auto& child = static_cast<TRecordingItem&>(top.Add(std::make_unique<TRecordingItem>()));
@@ -329,7 +369,7 @@ TEST(HandleMenuOwnerDraw, AnswersOnlyForItsOwnItemsAndPassesStateAndMenuBarFlag)
   draw.rcItem = {3, 4, 90, 26};
   draw.itemData = reinterpret_cast<ULONG_PTR>(&child);
   LRESULT result = 0;
-  ASSERT_TRUE(HandleMenuOwnerDraw(nullptr, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw), result));
+  ASSERT_TRUE(HandleMenuMessage(nullptr, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw), result));
   EXPECT_EQ(result, TRUE);
   EXPECT_EQ(child.calls, 1);
   EXPECT_EQ(child.seenState, odSelected | odChecked | odNoAccel);
@@ -337,15 +377,15 @@ TEST(HandleMenuOwnerDraw, AnswersOnlyForItsOwnItemsAndPassesStateAndMenuBarFlag)
   EXPECT_EQ(child.seenRect.bottom, 26);
   EXPECT_FALSE(child.seenTopLevel);
   draw.itemData = reinterpret_cast<ULONG_PTR>(&top);
-  ASSERT_TRUE(HandleMenuOwnerDraw(nullptr, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw), result));
+  ASSERT_TRUE(HandleMenuMessage(nullptr, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw), result));
   EXPECT_TRUE(top.seenTopLevel);
 
   int foreign = 0;
   draw.itemData = reinterpret_cast<ULONG_PTR>(&foreign);
-  EXPECT_FALSE(HandleMenuOwnerDraw(nullptr, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw), result));
+  EXPECT_FALSE(HandleMenuMessage(nullptr, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw), result));
   draw.itemData = reinterpret_cast<ULONG_PTR>(&child);
   draw.CtlType = ODT_BUTTON;
-  EXPECT_FALSE(HandleMenuOwnerDraw(nullptr, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw), result));
+  EXPECT_FALSE(HandleMenuMessage(nullptr, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw), result));
   EXPECT_EQ(child.calls, 1);
 
   // Menu-bar items are measured flat; drop-down items tall enough for a 20-pixel box.
@@ -353,12 +393,68 @@ TEST(HandleMenuOwnerDraw, AnswersOnlyForItsOwnItemsAndPassesStateAndMenuBarFlag)
     MEASUREITEMSTRUCT measure = {};
     measure.CtlType = ODT_MENU;
     measure.itemData = reinterpret_cast<ULONG_PTR>(item);
-    ASSERT_TRUE(HandleMenuOwnerDraw(nullptr, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure), result));
+    ASSERT_TRUE(HandleMenuMessage(nullptr, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure), result));
     EXPECT_GT(measure.itemWidth, 0u);
     if (item == &child) {
       EXPECT_GE(measure.itemHeight, 22u);
     }
   }
+}
+
+TEST(HandleMenuMessage, MeasuresAndPaintsWithOneMenuFontMadeAgainAfterASettingChange) {
+  TPopupMenu menu;
+  menu.OwnerDraw = true;
+  TMenuItem& plain = menu.Items().Add(std::make_unique<TMenuItem>());
+  plain.Caption = "Open the file";
+  TMenuItem& bold = menu.Items().Add(std::make_unique<TMenuItem>());
+  bold.Caption = "Open the file";
+  bold.Default = true;
+  NONCLIENTMETRICSA metrics = {};
+  metrics.cbSize = sizeof metrics;
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+
+  LRESULT result = 0;
+  const auto measuredWidth = [&](TMenuItem& item) {
+    MEASUREITEMSTRUCT measure = {};
+    measure.CtlType = ODT_MENU;
+    measure.itemData = reinterpret_cast<ULONG_PTR>(&item);
+    EXPECT_TRUE(HandleMenuMessage(nullptr, WM_MEASUREITEM, 0,
+                                  reinterpret_cast<LPARAM>(&measure), result));
+    return static_cast<int>(measure.itemWidth);
+  };
+  // What a font made afresh from the settings measures: the look must not change.
+  const auto freshWidth = [&](TMenuItem& item) {
+    int width = 0, height = 0;
+    DibSurface surface(4, 4, kBackground);
+    TCanvas canvas(surface.dc());
+    canvas.Font().Assign(metrics.lfMenuFont);
+    item.MeasureItem(canvas, width, height);
+    return width;
+  };
+  DibSurface surface(200, 30, kBackground);
+  DRAWITEMSTRUCT draw = {};
+  draw.CtlType = ODT_MENU;
+  draw.hDC = surface.dc();
+  draw.rcItem = {0, 0, 200, 30};
+  const int plainWidth = freshWidth(plain), boldWidth = freshWidth(bold);
+  ASSERT_GT(boldWidth, plainWidth);
+  HandleMenuMessage(nullptr, WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0, result);
+
+  GdiCreations created;
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(measuredWidth(plain), plainWidth);
+    EXPECT_EQ(measuredWidth(bold), boldWidth);
+    for (TMenuItem* item : {&plain, &bold}) {
+      draw.itemData = reinterpret_cast<ULONG_PTR>(item);
+      EXPECT_TRUE(HandleMenuMessage(nullptr, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw),
+                                    result));
+    }
+  }
+  EXPECT_EQ(created.CountOfType(OBJ_FONT), 2) << "the font and its bold form, once each";
+  EXPECT_FALSE(HandleMenuMessage(nullptr, WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0, result))
+      << "the window sees the change too";
+  EXPECT_EQ(measuredWidth(plain), plainWidth);
+  EXPECT_EQ(created.CountOfType(OBJ_FONT), 3) << "read again after the settings changed";
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ Session* g_session = nullptr;
 
 LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
-  if (HandleMenuOwnerDraw(window, message, wParam, lParam, result)) return result;
+  if (HandleMenuMessage(window, message, wParam, lParam, result)) return result;
   return DefWindowProcA(window, message, wParam, lParam);
 }
 

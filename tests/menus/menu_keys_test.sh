@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
-# Caption mnemonics of themed (owner-drawn) menu items, typed on the X display with xdotool
-# into MenuKeysProbe.exe, whose printed events say what arrived.
+# A keyboard user in themed (owner-drawn) menus: caption mnemonics, separators, short-cuts
+# and the context-menu key, typed on the X display with xdotool into MenuKeysProbe.exe,
+# whose printed events say what arrived.
+# The items' strings keep their "&", and Wine matches it itself, before it would ask
+# WM_MENUCHAR: a letter with several matches runs the first, and a disabled first match is
+# selected and runs nothing. Windows matches no owner-drawn item itself and asks
+# WM_MENUCHAR, whose answers (several select in turn, disabled ones are skipped) are
+# tested in MenusTest.cpp.
 #   usage: menu_keys_test.sh <build-folder> <MenuKeysProbe.exe>
 # Runs on the display of the build's test session (CTest's wine_session fixture).
 set -u
@@ -50,6 +56,16 @@ no_command() {
     failures=$((failures + 1))
   fi
 }
+# The line must have been printed exactly once since the row began.
+once() {
+  sleep 0.5
+  local count
+  count=$(printed | grep -cxF "$1")
+  if [ "$count" -ne 1 ]; then
+    echo "FAIL [$row]: '$1' printed $count times"
+    failures=$((failures + 1))
+  fi
+}
 
 await ready 60 || { echo "FAIL: the probe never showed its window"; exit 1; }
 window="$(timeout 30 xdotool search --sync --name '^Menu keys$' | head -n 1)"
@@ -66,21 +82,43 @@ begin_row "a letter with one match runs its item"
 step alt+e "popup &Edit"
 step c "command &Copy"
 
-begin_row "a letter with several matches selects the next, round and round"
+begin_row "a letter with several matches: Wine runs the first"
 step alt+e "popup &Edit"
-step p "select &Paste"
-step p "select &Print"
-mark=$(wc -l <"$log")
-step p "select &Paste"
-no_command
+step p "command &Paste"
 
-begin_row "a disabled item is skipped: the one enabled match runs"
+begin_row "a disabled first match: Wine selects it and runs nothing"
 step alt+e "popup &Edit"
-step d "command &Duplicate"
+step d "select &Discard"
+no_command
 
 begin_row "\"&&\" is a literal ampersand, the mnemonic the letter after the single &"
 step alt+e "popup &Edit"
 step n "command R&&D &notes"
+
+begin_row "a short-cut runs its item once, and a check item shows its new check"
+step ctrl+g "command &Grid"
+once "command &Grid"
+step alt+v "popup &View"
+step Down "checked &Grid"
+
+begin_row "the short-cut of an item of the window's context menu"
+step ctrl+x "command Cu&t"
+once "command Cu&t"
+
+begin_row "Shift+F10 opens the context menu inside the window"
+step shift+F10 "popup context"
+step Down "context inside"
+
+# Last: Exit ends the probe.
+begin_row "the separators are skipped: Alt+F, Down five times and Enter run Exit"
+step alt+f "popup &File"
+step "Down Down Down Down Down" "select E&xit"
+step Return "command E&xit"
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then
+  echo "FAIL [$row]: the probe still runs after Exit"
+  failures=$((failures + 1))
+fi
 
 [ "$failures" -eq 0 ] && echo "all rows passed"
 exit $((failures > 0))
