@@ -166,41 +166,44 @@ TEST_F(SaveSecurityTest, TheTargetsSecurityGoesOntoTheTemporaryFileOrTheSaveGoes
       {"security cannot be read", "", ERROR_ACCESS_DENIED, 0, 0, Route::InPlace},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    // The case is named in each check's message, not by SCOPED_TRACE: gtest keeps its trace
+    // stack in a thread-local registry that a watcher thread clears, and under the emulated
+    // 32-bit Wine that crashed or hung this loop at random (measured; not seen on win64).
     WriteBytes(target_, old);
     g_answers = {c.targetSddl, c.getError, c.setError, {}, {}};
     g_routes.clear();
     {
       TMemIniFile store(target_);
       store.WriteInteger("UpdateState", "PendingFlag", 0);
-      EXPECT_NO_THROW(store.UpdateFile());
+      EXPECT_NO_THROW(store.UpdateFile()) << c.name;
     }
-    EXPECT_EQ(ReadBytes(target_), saved);
-    EXPECT_EQ(FolderEntries(scratch_.Path()), std::vector<std::string>{"BST_UpdateInfo.ini"});
-    EXPECT_EQ(g_routes, std::vector<Route>{c.route});
-    ASSERT_FALSE(g_answers.gets.empty());
-    for (const Call& get : g_answers.gets) EXPECT_TRUE(EndsWith(get.file, "\\BST_UpdateInfo.ini")) << get.file;
+    EXPECT_EQ(ReadBytes(target_), saved) << c.name;
+    EXPECT_EQ(FolderEntries(scratch_.Path()), std::vector<std::string>{"BST_UpdateInfo.ini"}) << c.name;
+    EXPECT_EQ(g_routes, std::vector<Route>{c.route}) << c.name;
+    ASSERT_FALSE(g_answers.gets.empty()) << c.name;
+    for (const Call& get : g_answers.gets) EXPECT_TRUE(EndsWith(get.file, "\\BST_UpdateInfo.ini"))
+        << c.name << ": " << get.file;
     if (c.getError) {
-      EXPECT_TRUE(g_answers.sets.empty()) << "nothing read, nothing to put anywhere";
+      EXPECT_TRUE(g_answers.sets.empty()) << c.name << ": nothing read, nothing to put anywhere";
       continue;
     }
     // One read, of owner, group and DACL at least; what it gave goes onto the new file,
     // the SACL part only when the target has one.
     const Call& read = g_answers.gets.back();
     EXPECT_EQ(read.parts & (OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION),
-              OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION);
-    ASSERT_EQ(g_answers.sets.size(), 1u);
+              OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION) << c.name;
+    ASSERT_EQ(g_answers.sets.size(), 1u) << c.name;
     const Call& written = g_answers.sets[0];
-    EXPECT_TRUE(EndsWith(written.file, ".tmp")) << written.file;
+    EXPECT_TRUE(EndsWith(written.file, ".tmp")) << c.name << ": " << written.file;
     const bool hasSacl = std::string(c.targetSddl).find("S:") != std::string::npos;
     const SECURITY_INFORMATION saclParts = SACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION;
-    EXPECT_EQ(written.parts & kContent, read.parts & kContent & (hasSacl ? kContent : ~saclParts));
+    EXPECT_EQ(written.parts & kContent, read.parts & kContent & (hasSacl ? kContent : ~saclParts)) << c.name;
     EXPECT_EQ(written.parts & (PROTECTED_DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION),
-              c.protection);
-    EXPECT_EQ(written.sddl, TargetSddl(c.targetSddl, written.parts));
+              c.protection) << c.name;
+    EXPECT_EQ(written.sddl, TargetSddl(c.targetSddl, written.parts)) << c.name;
     if (hasSacl) {
-      EXPECT_TRUE(written.parts & LABEL_SECURITY_INFORMATION);
-      EXPECT_NE(written.sddl.find("S:"), std::string::npos) << written.sddl;
+      EXPECT_TRUE(written.parts & LABEL_SECURITY_INFORMATION) << c.name;
+      EXPECT_NE(written.sddl.find("S:"), std::string::npos) << c.name << ": " << written.sddl;
     }
   }
 }

@@ -291,19 +291,21 @@ TEST_F(SaveFaultTest, RefusalsGoInPlaceAndPassingLocksAreWaitedOut) {
        true, {Route::InPlace}, Step::OpenInPlace, kAllAttempts},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    // The case is named in each check's message, not by SCOPED_TRACE: gtest keeps its trace
+    // stack in a thread-local registry that a watcher thread clears, and under the emulated
+    // 32-bit Wine that crashed or hung this loop at random (measured; not seen on win64).
     WriteBytes(target_, old);
     g_injection = c.injection;
     const RaisedError error = SaveChanged(target_);
-    EXPECT_EQ(error.raised, c.raised);
+    EXPECT_EQ(error.raised, c.raised) << c.name;
     if (c.raised) {
-      EXPECT_EQ(error.className, "EFCreateError");
-      EXPECT_EQ(error.message, "Cannot create file " + target_);
+      EXPECT_EQ(error.className, "EFCreateError") << c.name;
+      EXPECT_EQ(error.message, "Cannot create file " + target_) << c.name;
     }
-    EXPECT_TRUE(ReadBytes(target_) == (c.raised ? old : saved)) << "wrong bytes in the target";
-    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"});
-    EXPECT_EQ(g_injection.routes, c.routes);
-    EXPECT_EQ(g_injection.Seen(c.counted), c.attempts);
+    EXPECT_TRUE(ReadBytes(target_) == (c.raised ? old : saved)) << c.name << ": wrong bytes in the target";
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"}) << c.name;
+    EXPECT_EQ(g_injection.routes, c.routes) << c.name;
+    EXPECT_EQ(g_injection.Seen(c.counted), c.attempts) << c.name;
   }
 }
 
@@ -378,15 +380,15 @@ TEST_F(SaveFaultTest, TargetsANewFileWouldChangeAreWrittenInPlace) {
       {"a redirector without streams", {0, 1, ERROR_NOT_SUPPORTED, {}}, Route::Atomic},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    // Named in each message, not by SCOPED_TRACE (see above).
     WriteBytes(target_, old);
     g_identity = c.answers;
     g_injection = {};
-    EXPECT_FALSE(SaveChanged(target_).raised);
-    EXPECT_TRUE(ReadBytes(target_) == saved) << "wrong bytes in the target";
-    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"});
-    EXPECT_EQ(g_injection.routes, std::vector<Route>{c.route});
-    EXPECT_EQ(g_injection.Seen(Step::CreateTemporary), c.route == Route::Atomic ? 1 : 0);
+    EXPECT_FALSE(SaveChanged(target_).raised) << c.name;
+    EXPECT_TRUE(ReadBytes(target_) == saved) << c.name << ": wrong bytes in the target";
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"}) << c.name;
+    EXPECT_EQ(g_injection.routes, std::vector<Route>{c.route}) << c.name;
+    EXPECT_EQ(g_injection.Seen(Step::CreateTemporary), c.route == Route::Atomic ? 1 : 0) << c.name;
   }
 }
 
