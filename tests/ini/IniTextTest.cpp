@@ -101,6 +101,8 @@ TEST(IniText, SaveRewritesTheTextByTheRules) {
       {"saved form but CR then tab", "[A]\r\nk=v\r\t\r\n", "[A]\r\nk=v\r\n\r\n"},
       {"saved form but a lone CR", "[A]\r\nk=v\rx=y\r\n\r\n", "[A]\r\nk=v\r\nx=y\r\n\r\n"},
       {"saved form but a lone LF", "[A]\r\nk=v\nx=y\r\n\r\n", "[A]\r\nk=v\r\nx=y\r\n\r\n"},
+      {"saved form but every line ends in CR alone", "[A]\rk=v\r\r", "[A]\r\nk=v\r\n\r\n"},
+      {"saved form but every line ends in LF alone", "[A]\nk=v\n\n", "[A]\r\nk=v\r\n\r\n"},
       {"saved form but a blank inside the header, left", "[ A]\r\nk=v\r\n\r\n", "[A]\r\nk=v\r\n\r\n"},
       {"saved form but a blank inside the header, right", "[A ]\r\nk=v\r\n\r\n", "[A]\r\nk=v\r\n\r\n"},
       {"saved form but a blank before the header", " [A]\r\nk=v\r\n\r\n", "[A]\r\nk=v\r\n\r\n"},
