@@ -343,11 +343,17 @@ TEST(IniText, NamesMatchWholeAndFoldOnlyLetters) {
       EXPECT_EQ(doc.ReadString(c.stored, c.asked, "none"), c.matches ? "1" : "none");
     });
   }
-  // A line without '=' has no key, not even one spelled as the whole text.
-  const std::string text = "[A]\r\nplain\r\n";
+  // A line without '=' has no key, not even one spelled as the whole text; a name asked
+  // through a view is the view's bytes only, not those after it ("A" of "AB").
+  const std::string text = "[P]\r\nplain\r\n[AB]\r\nAB=1\r\n";
+  const std::string_view a = std::string_view(text).substr(text.find("AB=1"), 1);
   IniDocument doc;
   doc.Load(text);
-  OnBothLookupPaths(doc, [&] { EXPECT_EQ(doc.ReadString("A", text, "none"), "none"); });
+  OnBothLookupPaths(doc, [&] {
+    EXPECT_EQ(doc.ReadString("P", text, "none"), "none");
+    EXPECT_FALSE(doc.SectionExists(a));
+    EXPECT_EQ(doc.ReadString("AB", a, "none"), "none");
+  });
 }
 
 // A second Load() starts from nothing: no section, line, write or index of the first
