@@ -89,6 +89,8 @@ TEST(IniText, SaveRewritesTheTextByTheRules) {
       {"unclosed header is a plain line", "[A]\r\n[B\r\n", "[A]\r\n[B\r\n\r\n"},
       {"header with =", "[a=b]\r\n", "[a=b]\r\n\r\n"},
       {"empty header", "[]\r\nk=v\r\n", "[]\r\nk=v\r\n\r\n"},
+      {"header of blanks only", "[ \t]\r\nk=v\r\n", "[]\r\nk=v\r\n\r\n"},
+      {"key and value of blanks only", "[A]\r\n \t= \t\r\n", "[A]\r\n=\r\n\r\n"},
       {"lone bracket is a plain line", "[A]\r\n]\r\n", "[A]\r\n]\r\n\r\n"},
       {"high bytes kept", "[\xC4]\r\n\xE9=\xFF\r\n", "[\xC4]\r\n\xE9=\xFF\r\n\r\n"},
       {"'!' is not trimmed", "[A]\r\n!k=v!\r\n", "[A]\r\n!k=v!\r\n\r\n"},
