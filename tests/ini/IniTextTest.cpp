@@ -122,6 +122,8 @@ TEST(IniText, SaveRewritesTheTextByTheRules) {
       {"saved form but no empty line after an empty section", "[A]\r\n", "[A]\r\n\r\n"},
       {"empty section without its empty line before a saved one", "[A]\r\n[B]\r\nk=v\r\n\r\n",
        "[A]\r\n\r\n[B]\r\nk=v\r\n\r\n"},
+      {"empty section without its empty line after a saved one", "[A]\r\nk=v\r\n\r\n[B]\r\n",
+       "[A]\r\nk=v\r\n\r\n[B]\r\n\r\n"},
       {"saved form, line without '='", "[A]\r\nplain\r\n\r\n[B]\r\n\r\n", "[A]\r\nplain\r\n\r\n[B]\r\n\r\n"},
   };
   for (const Case& c : cases) {
