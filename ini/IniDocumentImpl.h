@@ -1,7 +1,8 @@
 #pragma once
 // The document's representation, shared by its parser, its lookups and its save. Only
-// the files of the INI text rules include this.
+// the files of the INI text rules and their tests include this.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -23,6 +24,10 @@ struct Ref {
 };
 constexpr std::uint32_t kExtraBit = 0x80000000u;
 constexpr std::uint32_t kNoKey = 0xFFFFFFFFu;  // Line::key.length of a line without '='
+
+// The save's buffer, where lines not in their saved form are put together. It is handed
+// on whenever the next text would not fit; a text of this size or more goes on alone.
+constexpr std::size_t kSaveChunk = 256 * 1024;
 
 struct Line {
   Ref key;    // key.length == kNoKey: no key, `value` holds the whole line

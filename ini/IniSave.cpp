@@ -9,7 +9,7 @@
 // saved form, one after another (as in a file this store saved), are written straight
 // from those bytes; the rest is put together in a buffer. Both give the same text.
 void IniDocument::Impl::SaveTo(void (*write)(void*, const char*, std::size_t), void* context) const {
-  constexpr std::size_t kChunk = 256 * 1024;
+  constexpr std::size_t kChunk = initext::kSaveChunk;
   // Shorter runs are copied into the buffer rather than written alone, so that a file
   // whose lines alternate between kept and rewritten costs no write per line.
   constexpr std::size_t kMinSpan = 16 * 1024;

@@ -39,6 +39,32 @@ TEST(IntText, ParsesDecimalAndHexFormsOrGivesTheDefault) {
       {"1.0", kDefault},
       {"0x1G", kDefault},
       {"h10", kDefault},
+      // Each digit class on both sides of its bounds: '0'-'9', 'a'-'f', 'A'-'F'.
+      {"19", 19},
+      {"/1", kDefault},
+      {"1:", kDefault},
+      {"0x19", 25},
+      {"$9", 9},
+      {"$A", 10},
+      {"0xA0", 160},
+      {"$af", 175},
+      {"$FA", 250},
+      {"$/", kDefault},
+      {"$:", kDefault},
+      {"$@", kDefault},
+      {"$G", kDefault},
+      {"$`", kDefault},
+      {"$g", kDefault},
+      // Only 'x', 'X' and '$' mark hex.
+      {"w10", kDefault},
+      {"y10", kDefault},
+      {"z1", kDefault},
+      {"#10", kDefault},
+      {"%10", kDefault},
+      {"0y10", kDefault},
+      {"x", kDefault},
+      {"X", kDefault},
+      {"+", kDefault},
   };
   for (const Case& c : cases) EXPECT_EQ(StrToIntDef(c.text, kDefault), c.expected) << '"' << c.text << '"';
 }

@@ -15,6 +15,8 @@ TEST(PathText, TrailingBackslash) {
       {"C:\\Data\\", "C:\\Data", "C:\\Data\\"},
       {"C:\\Data\\\\", "C:\\Data\\", "C:\\Data\\\\"},  // only one goes
       {"C:/Data/", "C:/Data/", "C:/Data/\\"},           // '/' is not a separator here
+      {"C:\\Data[", "C:\\Data[", "C:\\Data[\\"},          // the characters beside '\\'
+      {"C:\\Data]", "C:\\Data]", "C:\\Data]\\"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ExcludeTrailingBackslash(c.path), c.excluded) << c.path;
@@ -34,6 +36,7 @@ TEST(PathText, FolderPartEndsAtLastBackslashOrColon) {
       {"D:tool.exe", "D:"},
       {"D:\\Apps\\", "D:\\Apps\\"},
       {"\\\\server\\share\\tool.exe", "\\\\server\\share\\"},
+      {"D[x]9;tool.exe", ""},  // the characters beside '\\' and ':'
   };
   for (const Case& c : cases) EXPECT_EQ(ExtractFilePath(c.path), c.folder) << c.path;
 }
@@ -57,6 +60,11 @@ TEST(PathText, JoinFolderPath) {
       {"", "Fonts", ""},
       {"", "", ""},
       {"C:", "Fonts", "C:\\Fonts"},
+      // A sub that starts with a character sorted after '\\', or beside it.
+      {"C:\\Data", "fonts", "C:\\Data\\fonts"},
+      {"C:\\Data\\", "fonts", "C:\\Data\\fonts"},
+      {"C:\\Data", "[x]", "C:\\Data\\[x]"},
+      {"C:\\Data", "]x", "C:\\Data\\]x"},
   };
   for (const Case& c : cases) EXPECT_EQ(JoinFolderPath(c.base, c.sub), c.joined) << c.base << " + " << c.sub;
 }

@@ -28,6 +28,15 @@ TEST(RegistryText, DecodesEveryTypeAndShape) {
       {"empty REG_BINARY", kRegBinary, "", ""},
       {"empty REG_DWORD", kRegDword, "", ""},
       {"empty REG_MULTI_SZ", kRegMultiSz, "", ""},
+      // The type as the registry hands it over, by Windows' own numbers (winnt.h): the two
+      // text types and the types on either side of them.
+      {"type 0, REG_NONE", 0, "x", invalid},
+      {"type 1, REG_SZ", 1, "a\0b"s, "a"},
+      {"type 2, REG_EXPAND_SZ", 2, "%A%\0"s, "%A%"},
+      {"type 3, REG_BINARY", 3, "x", invalid},
+      {"type 4, REG_DWORD", 4, "\x10\0\0\0"s, invalid},
+      {"type 7, REG_MULTI_SZ", 7, "a\0\0"s, invalid},
+      {"type 11, REG_QWORD", 11, "\x10\0\0\0\0\0\0\0"s, invalid},
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeRegistryText(c.type, c.data), c.text) << c.name;
 }

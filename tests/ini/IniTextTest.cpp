@@ -2,12 +2,38 @@
 
 #include "ini/IniText.h"
 
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "ini/IniDocumentImpl.h"  // the save's chunk size
+
 namespace {
+
+// Where two texts part, for a failure message that stays short on large texts.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  std::size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at " +
+         std::to_string(at);
+}
+
+// The saved text as Save() hands it on in pieces, which must add up to SaveToString()
+// (Save() copies runs of lines in their saved form straight from the loaded bytes, and
+// SaveToString() rebuilds every line) and to SavedSize() bytes.
+std::string Saved(const IniDocument& doc) {
+  std::string pieces;
+  doc.Save([&pieces](const char* data, std::size_t size) { pieces.append(data, size); });
+  const std::string whole = doc.SaveToString();
+  EXPECT_TRUE(pieces == whole) << "Save() in pieces and SaveToString(): " << FirstDifference(pieces, whole);
+  EXPECT_EQ(doc.SavedSize(), whole.size());
+  return pieces;
+}
 
 std::string Resave(std::string input) {
   IniDocument doc;
   doc.Load(std::move(input));
-  return doc.SaveToString();
+  return Saved(doc);
 }
 
 std::string ResetPending(std::string input) {
@@ -15,7 +41,26 @@ std::string ResetPending(std::string input) {
   doc.Load(std::move(input));
   doc.WriteInteger("UpdateState", "PendingFlag", 0);
   doc.WriteString("UpdateState", "PendingFN", "");
-  return doc.SaveToString();
+  return Saved(doc);
+}
+
+// Looks names up in a small document until its hash indices have taken over from
+// scanning: the scans are paid from a budget of a few times the document's size.
+void LookUpUntilIndexed(const IniDocument& doc) {
+  for (int i = 0; i < 10000; ++i) doc.ReadString("", "", "");
+}
+
+// Runs check() on a small document's first lookups, which scan the names, and again
+// once the hash indices answer them.
+template <class Check>
+void OnBothLookupPaths(const IniDocument& doc, Check check) {
+  {
+    SCOPED_TRACE("names scanned");
+    check();
+  }
+  LookUpUntilIndexed(doc);
+  SCOPED_TRACE("names indexed");
+  check();
 }
 
 }  // namespace
@@ -44,10 +89,47 @@ TEST(IniText, SaveRewritesTheTextByTheRules) {
       {"unclosed header is a plain line", "[A]\r\n[B\r\n", "[A]\r\n[B\r\n\r\n"},
       {"header with =", "[a=b]\r\n", "[a=b]\r\n\r\n"},
       {"empty header", "[]\r\nk=v\r\n", "[]\r\nk=v\r\n\r\n"},
+      {"header of blanks only", "[ \t]\r\nk=v\r\n", "[]\r\nk=v\r\n\r\n"},
+      {"key and value of blanks only", "[A]\r\n \t= \t\r\n", "[A]\r\n=\r\n\r\n"},
       {"lone bracket is a plain line", "[A]\r\n]\r\n", "[A]\r\n]\r\n\r\n"},
       {"high bytes kept", "[\xC4]\r\n\xE9=\xFF\r\n", "[\xC4]\r\n\xE9=\xFF\r\n\r\n"},
+      {"'!' is not trimmed", "[A]\r\n!k=v!\r\n", "[A]\r\n!k=v!\r\n\r\n"},
+      {"';' inside a line kept", "[A]\r\nk=v ;x\r\n", "[A]\r\nk=v ;x\r\n\r\n"},
+      {"'#' starts no comment", "[A]\r\n#k=v\r\n", "[A]\r\n#k=v\r\n\r\n"},
+      {"comment before the first section",
+       "; written by the updater\r\n[UpdateState]\r\nPendingFlag=1\r\n", "[UpdateState]\r\nPendingFlag=1\r\n\r\n"},
+      {"empty lines before the first section", "\r\n \r\n[A]\r\nk=v\r\n\r\n", "[A]\r\nk=v\r\n\r\n"},
+      // Saved form but for one thing: the save must not copy that part from the loaded bytes.
+      {"saved form but CR then tab", "[A]\r\nk=v\r\t\r\n", "[A]\r\nk=v\r\n\r\n"},
+      {"saved form but a lone CR", "[A]\r\nk=v\rx=y\r\n\r\n", "[A]\r\nk=v\r\nx=y\r\n\r\n"},
+      {"saved form but a lone LF", "[A]\r\nk=v\nx=y\r\n\r\n", "[A]\r\nk=v\r\nx=y\r\n\r\n"},
+      {"saved form but every line ends in CR alone", "[A]\rk=v\r\r", "[A]\r\nk=v\r\n\r\n"},
+      {"saved form but every line ends in LF alone", "[A]\nk=v\n\n", "[A]\r\nk=v\r\n\r\n"},
+      {"saved form but a blank inside the header, left", "[ A]\r\nk=v\r\n\r\n", "[A]\r\nk=v\r\n\r\n"},
+      {"saved form but a blank inside the header, right", "[A ]\r\nk=v\r\n\r\n", "[A]\r\nk=v\r\n\r\n"},
+      {"saved form but a blank before the header", " [A]\r\nk=v\r\n\r\n", "[A]\r\nk=v\r\n\r\n"},
+      {"saved form but a blank before a name that starts with '['", "[ [[x]\r\n\r\n", "[[[x]\r\n\r\n"},
+      {"saved form but a blank after the header", "[A] \r\nk=v\r\n\r\n", "[A]\r\nk=v\r\n\r\n"},
+      {"saved form but a blank before '='", "[A]\r\nk =v\r\n\r\n", "[A]\r\nk=v\r\n\r\n"},
+      {"saved form but a blank after '='", "[A]\r\nk= v\r\n\r\n", "[A]\r\nk=v\r\n\r\n"},
+      {"saved form but a blank ending the value", "[A]\r\nk=v \r\n\r\n", "[A]\r\nk=v\r\n\r\n"},
+      {"saved form but a blank ending a line without '='", "[A]\r\nplain \r\n\r\n", "[A]\r\nplain\r\n\r\n"},
+      {"saved form but a comment inside", "[A]\r\n;c\r\nk=v\r\n\r\n", "[A]\r\nk=v\r\n\r\n"},
+      {"saved form but the empty line holds a blank", "[A]\r\nk=v\r\n \r\n", "[A]\r\nk=v\r\n\r\n"},
+      {"saved form but the empty line ends in CR alone", "[A]\r\nk=v\r\n\r", "[A]\r\nk=v\r\n\r\n"},
+      {"saved form but the empty line ends in CR alone, before a section", "[A]\r\nk=v\r\n\r[B]\r\n\r\n",
+       "[A]\r\nk=v\r\n\r\n[B]\r\n\r\n"},
+      {"saved form but no empty line after an empty section", "[A]\r\n", "[A]\r\n\r\n"},
+      {"empty section without its empty line before a saved one", "[A]\r\n[B]\r\nk=v\r\n\r\n",
+       "[A]\r\n\r\n[B]\r\nk=v\r\n\r\n"},
+      {"empty section without its empty line after a saved one", "[A]\r\nk=v\r\n\r\n[B]\r\n",
+       "[A]\r\nk=v\r\n\r\n[B]\r\n\r\n"},
+      {"saved form, line without '='", "[A]\r\nplain\r\n\r\n[B]\r\n\r\n", "[A]\r\nplain\r\n\r\n[B]\r\n\r\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Resave(c.input), c.expected) << c.name;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Resave(c.input), c.expected);
+  }
 }
 
 TEST(IniText, ResettingThePendingRecord) {
@@ -71,7 +153,10 @@ TEST(IniText, ResettingThePendingRecord) {
        "[UpdateState]\r\nPendingFlag=1\r\n[UpdateState]\r\nPendingFlag=2\r\nPendingFlag=3\r\nPendingFN=a\r\n",
        "[UpdateState]\r\nPendingFlag=1\r\n\r\n[UpdateState]\r\nPendingFlag=2\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ResetPending(c.input), c.expected) << c.name;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ResetPending(c.input), c.expected);
+  }
   EXPECT_EQ(ResetPending("").size(), 44u);
 }
 
@@ -137,17 +222,25 @@ TEST(IniText, CaseFoldTableDecidesWhichNamesMatch) {
 TEST(IniText, ManyKeysInOneSectionStayAddressable) {
   std::string text = "[Big]\r\n";
   for (int i = 0; i < 20000; ++i) text += "key" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+  text += "zeta=42\r\n";
   IniDocument doc;
   doc.Load(text);
   for (int i = 0; i < 20000; i += 997) EXPECT_EQ(doc.ReadInteger("BIG", "KEY" + std::to_string(i), -1), i);
+  // By now the hash index answers: it folds every letter, and matches names whole.
+  EXPECT_EQ(doc.ReadInteger("BIG", "ZETA", -1), 42);
+  EXPECT_EQ(doc.ReadInteger("big", "Zeta", -1), 42);
+  EXPECT_EQ(doc.ReadInteger("BIG", "KEY", -1), -1);
+  EXPECT_EQ(doc.ReadInteger("BIG", "KEY199990", -1), -1);
   for (int i = 0; i < 5000; ++i) doc.WriteInteger("Big", "extra" + std::to_string(i), i);
   EXPECT_EQ(doc.ReadInteger("big", "extra4999", -1), 4999);
   EXPECT_EQ(doc.ReadInteger("big", "key19999", -1), 19999);
 }
 
 // Save() writes runs of unchanged lines straight from the loaded bytes and builds the
-// rest; whatever the mix, the pieces must add up to the saved text.
+// rest in a buffer of kSaveChunk bytes; whatever the mix, the pieces must add up to the
+// saved text. Texts and values are sized on both sides of where the buffer fills up.
 TEST(IniText, SavedInPiecesAsInOne) {
+  constexpr std::size_t kChunk = initext::kSaveChunk;
   std::string big = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=x.exe\r\n\r\n";
   for (int i = 0; i < 40000; ++i) {
     big += "[S" + std::to_string(i) + "]\r\n";
@@ -156,41 +249,186 @@ TEST(IniText, SavedInPiecesAsInOne) {
     if (i % 13 == 0) big += "; comment\r\n";
     if (i % 5 != 0) big += "\r\n";
   }
-  const std::string longLine = "[L]\r\nv=" + std::string(600 * 1024, 'x') + "\r\n\r\n[M]\r\nk=v\r\n\r\n";
+  const std::string longLine = "[L]\r\nv=" + std::string(2 * kChunk + kChunk / 3, 'x') + "\r\n\r\n[M]\r\nk=v\r\n\r\n";
+  // A header rebuilt around a name of about a chunk: "[" fills the buffer's first byte,
+  // and with a name of a chunk it is handed on alone before the name.
+  auto header = [](std::size_t nameSize) { return "[" + std::string(nameSize, 'S') + "]\n"; };
+  auto headerSaved = [](std::size_t nameSize) { return "[" + std::string(nameSize, 'S') + "]\r\n\r\n"; };
+  // A value written into an empty document, so that its line ends `slack` bytes before
+  // the buffer's end (negative: after it).
+  const std::size_t lineStart = std::strlen("[A]\r\nk=");
+  auto value = [&](std::ptrdiff_t slack) { return std::string(kChunk - lineStart - slack, 'v'); };
+  struct Write {
+    std::string section;
+    std::string key;
+    std::string value;
+  };
+  const std::vector<Write> reset = {{"UpdateState", "PendingFlag", "0"}, {"UpdateState", "PendingFN", ""}};
   struct Case {
     const char* name;
     std::string input;
-    bool reset;
+    std::vector<Write> writes;
+    std::optional<std::string> expected;  // where the rules are not plain to write out
   } const cases[] = {
-      {"saved form, unchanged", "[A]\r\nk=v\r\n\r\n[B]\r\nx=y\r\n\r\n", false},
-      {"saved form, reset", "[A]\r\nk=v\r\n\r\n[UpdateState]\r\nPendingFlag=1\r\nPendingFN=a\r\nz=1\r\n\r\n", true},
-      {"no blank line between sections", "[A]\r\nk=v\r\n[B]\r\nx=y\r\n", true},
-      {"last line without its end", "[A]\r\nk=v", true},
-      {"CR CR LF", "[A]\r\nk=v\r\r\nx=y\r\n", false},
-      {"NUL right after CR", std::string("[A]\r\nk=v\r\0\n", 11), false},
-      {"blanks at the start", "[A]\r\n k=v\r\n x=y\r\n\r\n", false},
-      {"empty line inside a section", "[A]\r\nk=v\r\n\r\nx=y\r\n\r\n[B]\r\n\r\n", false},
-      {"two empty lines", "[A]\r\nk=v\r\n\r\n\r\n[B]\r\n\r\n", false},
-      {"mixed, many chunks", big, false},
-      {"mixed, many chunks, reset", big, true},
-      {"line longer than a chunk", longLine, true},
+      {"saved form, unchanged", "[A]\r\nk=v\r\n\r\n[B]\r\nx=y\r\n\r\n", {}, "[A]\r\nk=v\r\n\r\n[B]\r\nx=y\r\n\r\n"},
+      {"saved form, reset", "[A]\r\nk=v\r\n\r\n[UpdateState]\r\nPendingFlag=1\r\nPendingFN=a\r\nz=1\r\n\r\n", reset,
+       "[A]\r\nk=v\r\n\r\n[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\nz=1\r\n\r\n"},
+      {"no blank line between sections", "[A]\r\nk=v\r\n[B]\r\nx=y\r\n", reset, std::nullopt},
+      {"last line without its end", "[A]\r\nk=v", reset, std::nullopt},
+      {"CR CR LF", "[A]\r\nk=v\r\r\nx=y\r\n", {}, "[A]\r\nk=v\r\nx=y\r\n\r\n"},
+      {"NUL right after CR", std::string("[A]\r\nk=v\r\0\n", 11), {}, "[A]\r\nk=v\r\n\r\n"},
+      {"blanks at the start", "[A]\r\n k=v\r\n x=y\r\n\r\n", {}, "[A]\r\nk=v\r\nx=y\r\n\r\n"},
+      {"empty line inside a section", "[A]\r\nk=v\r\n\r\nx=y\r\n\r\n[B]\r\n\r\n", {}, "[A]\r\nk=v\r\nx=y\r\n\r\n[B]\r\n\r\n"},
+      {"two empty lines", "[A]\r\nk=v\r\n\r\n\r\n[B]\r\n\r\n", {}, "[A]\r\nk=v\r\n\r\n[B]\r\n\r\n"},
+      {"mixed, many chunks", big, {}, std::nullopt},
+      {"mixed, many chunks, reset", big, reset, std::nullopt},
+      {"line longer than a chunk", longLine, reset, std::nullopt},
+      {"header filling the buffer", header(kChunk - 1), {}, headerSaved(kChunk - 1)},
+      {"header's '[' alone before a name of a chunk", header(kChunk), {}, headerSaved(kChunk)},
+      {"header's '[' alone before a name longer than a chunk", header(kChunk + kChunk / 7), {},
+       headerSaved(kChunk + kChunk / 7)},
+      {"written line ending a byte before the buffer's end", "", {{"A", "k", value(1)}},
+       "[A]\r\nk=" + value(1) + "\r\n\r\n"},
+      {"written line ending at the buffer's end", "", {{"A", "k", value(0)}}, "[A]\r\nk=" + value(0) + "\r\n\r\n"},
+      {"written line ending a byte past the buffer's end", "", {{"A", "k", value(-1)}},
+       "[A]\r\nk=" + value(-1) + "\r\n\r\n"},
+      {"written value a byte short of a chunk", "", {{"A", "k", std::string(kChunk - 1, 'v')}},
+       "[A]\r\nk=" + std::string(kChunk - 1, 'v') + "\r\n\r\n"},
+      {"written value of a chunk", "", {{"A", "k", std::string(kChunk, 'v')}},
+       "[A]\r\nk=" + std::string(kChunk, 'v') + "\r\n\r\n"},
+      {"saved-form line of a chunk after a rewritten one", "[A]\r\nk = v\r\nl=" + std::string(kChunk, 'w') + "\r\n\r\n",
+       {}, "[A]\r\nk=v\r\nl=" + std::string(kChunk, 'w') + "\r\n\r\n"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     IniDocument doc;
     doc.Load(c.input);
-    if (c.reset) {
-      doc.WriteInteger("UpdateState", "PendingFlag", 0);
-      doc.WriteString("UpdateState", "PendingFN", "");
+    for (const Write& w : c.writes) doc.WriteString(w.section, w.key, w.value);
+    const std::string saved = Saved(doc);
+    if (c.expected) {
+      EXPECT_TRUE(saved == *c.expected) << FirstDifference(saved, *c.expected);
     }
-    std::string pieces;
-    doc.Save([&pieces](const char* data, std::size_t size) { pieces.append(data, size); });
-    EXPECT_EQ(pieces, doc.SaveToString()) << c.name;
   }
   IniDocument doc;
   doc.Load(big);
   doc.WriteString("S10", "k", "changed");
-  std::string pieces;
-  doc.Save([&pieces](const char* data, std::size_t size) { pieces.append(data, size); });
+  const std::string pieces = Saved(doc);
   EXPECT_NE(pieces.find("[S10]\r\nk=changed\r\nplain line\r\n"), std::string::npos);
-  EXPECT_EQ(pieces, doc.SaveToString());
+}
+
+// Names match whole, and without regard to case for 'a'..'z' only: the characters beside
+// the letters ('@' before 'A', '[' after 'Z', '`' before 'a', '{' after 'z') stay apart.
+TEST(IniText, NamesMatchWholeAndFoldOnlyLetters) {
+  struct Case {
+    const char* stored;
+    const char* asked;
+    bool matches;
+  } const cases[] = {
+      {"Zone", "zone", true},
+      {"size", "SIZE", true},
+      {"Alpha", "aLPHA", true},
+      {"AZ", "az", true},
+      {"az", "AZ", true},
+      {"@", "`", false},
+      {"`", "@", false},
+      {"[", "{", false},
+      {"{", "[", false},
+      {"AB", "A", false},
+      {"A", "AB", false},
+      {"AB", "AC", false},
+      {"AB", "CB", false},
+      {"", "", true},
+      {"", "A", false},
+      {"A", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("stored ") + c.stored + ", asked " + c.asked);
+    IniDocument doc;
+    doc.Load(std::string("[").append(c.stored).append("]\r\n").append(c.stored).append("=1\r\n"));
+    OnBothLookupPaths(doc, [&] {
+      EXPECT_EQ(doc.SectionExists(c.asked), c.matches);
+      EXPECT_EQ(doc.ReadString(c.stored, c.asked, "none"), c.matches ? "1" : "none");
+    });
+  }
+  // A line without '=' has no key, not even one spelled as the whole text; a name asked
+  // through a view is the view's bytes only, not those after it ("A" of "AB").
+  const std::string text = "[P]\r\nplain\r\n[AB]\r\nAB=1\r\n";
+  const std::string_view a = std::string_view(text).substr(text.find("AB=1"), 1);
+  IniDocument doc;
+  doc.Load(text);
+  OnBothLookupPaths(doc, [&] {
+    EXPECT_EQ(doc.ReadString("P", text, "none"), "none");
+    EXPECT_FALSE(doc.SectionExists(a));
+    EXPECT_EQ(doc.ReadString("AB", a, "none"), "none");
+  });
+}
+
+// A second Load() starts from nothing: no section, line, write or index of the first
+// text is left.
+TEST(IniText, LoadReplacesTheWholeDocument) {
+  for (const bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "names indexed" : "names scanned");
+    IniDocument doc;
+    doc.Load("[A]\r\nk=1\r\n");
+    doc.WriteString("A", "w", "2");
+    doc.WriteString("C", "x", "3");
+    if (indexed) LookUpUntilIndexed(doc);
+    doc.Load("[B]\r\n");
+    EXPECT_FALSE(doc.SectionExists("A"));
+    EXPECT_FALSE(doc.SectionExists("C"));
+    EXPECT_TRUE(doc.SectionExists("B"));
+    EXPECT_EQ(doc.ReadString("A", "k", "none"), "none");
+    EXPECT_EQ(Saved(doc), "[B]\r\n\r\n");
+    doc.WriteString("B", "k", "v");
+    EXPECT_EQ(Saved(doc), "[B]\r\nk=v\r\n\r\n");
+  }
+}
+
+// A write replaces the last line of its key in the last section of its name, or appends
+// a line to that section, or appends a section; names match whole, empty ones too. Every
+// case runs with the names still scanned and again once they are indexed.
+TEST(IniText, WritesReplaceOrAppend) {
+  struct Write {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  struct Case {
+    const char* name;
+    const char* input;
+    std::vector<Write> writes;
+    const char* expected;
+  } const cases[] = {
+      {"empty key on a loaded section", "[A]\r\n", {{"A", "", "v"}}, "[A]\r\n=v\r\n\r\n"},
+      {"empty key replaced", "[A]\r\n=old\r\nk=1\r\n", {{"A", "", "new"}}, "[A]\r\n=new\r\nk=1\r\n\r\n"},
+      {"empty names in an empty document", "", {{"", "", ""}}, "[]\r\n=\r\n\r\n"},
+      {"empty value", "[A]\r\nk=1\r\n", {{"A", "K", ""}}, "[A]\r\nK=\r\n\r\n"},
+      {"key a prefix of a loaded key", "[A]\r\nkk=1\r\n", {{"A", "k", "2"}}, "[A]\r\nkk=1\r\nk=2\r\n\r\n"},
+      {"loaded key a prefix of the key", "[A]\r\nk=1\r\n", {{"A", "kk", "2"}}, "[A]\r\nk=1\r\nkk=2\r\n\r\n"},
+      {"section a prefix of a loaded section", "[AB]\r\n", {{"A", "k", "v"}}, "[AB]\r\n\r\n[A]\r\nk=v\r\n\r\n"},
+      {"line without '=' is no key", "[A]\r\nk\r\n", {{"A", "k", "v"}}, "[A]\r\nk\r\nk=v\r\n\r\n"},
+      {"last of repeated keys replaced", "[A]\r\nk=1\r\nK=2\r\n", {{"A", "k", "3"}}, "[A]\r\nk=1\r\nk=3\r\n\r\n"},
+      {"appended key written again", "[A]\r\nk=1\r\n", {{"A", "n", "1"}, {"a", "N", "2"}},
+       "[A]\r\nk=1\r\nN=2\r\n\r\n"},
+      {"appended section written again", "[A]\r\nk=1\r\n", {{"Zone", "size", "1"}, {"zONE", "SIZE", "2"}},
+       "[A]\r\nk=1\r\n\r\n[Zone]\r\nSIZE=2\r\n\r\n"},
+      {"saved form, key replaced", "[A]\r\nk=1\r\nm=2\r\n\r\n[B]\r\n\r\n", {{"A", "k", "3"}},
+       "[A]\r\nk=3\r\nm=2\r\n\r\n[B]\r\n\r\n"},
+      {"saved form, key appended", "[A]\r\nk=1\r\n\r\n[B]\r\n\r\n", {{"a", "n", "2"}},
+       "[A]\r\nk=1\r\nn=2\r\n\r\n[B]\r\n\r\n"},
+      {"saved form, section appended", "[A]\r\nk=1\r\n\r\n", {{"Z", "z", "1"}}, "[A]\r\nk=1\r\n\r\n[Z]\r\nz=1\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    for (const bool indexed : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (indexed ? ", names indexed" : ", names scanned"));
+      IniDocument doc;
+      doc.Load(c.input);
+      if (indexed) LookUpUntilIndexed(doc);
+      for (const Write& w : c.writes) {
+        doc.WriteString(w.section, w.key, w.value);
+        EXPECT_EQ(doc.ReadString(w.section, w.key, "none"), w.value);
+      }
+      EXPECT_EQ(Saved(doc), c.expected);
+    }
+  }
 }
