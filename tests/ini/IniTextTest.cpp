@@ -321,7 +321,7 @@ TEST(IniText, SavedInPiecesAsInOne) {
 TEST(IniText, NamesMatchWholeAndFoldOnlyLetters) {
   struct Case {
     const char* stored;
-    const char* asked;
+    std::string asked;
     bool matches;
   } const cases[] = {
       {"Zone", "zone", true},
@@ -340,9 +340,11 @@ TEST(IniText, NamesMatchWholeAndFoldOnlyLetters) {
       {"", "", true},
       {"", "A", false},
       {"A", "", false},
+      {"\xFF", "\xFF", true},  // the table's last byte is folded to itself, not left as 0
+      {"\xFF", std::string(1, '\0'), false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("stored ") + c.stored + ", asked " + c.asked);
+    SCOPED_TRACE(::testing::PrintToString(std::string("stored ") + c.stored + ", asked " + c.asked));
     IniDocument doc;
     doc.Load(std::string("[").append(c.stored).append("]\r\n").append(c.stored).append("=1\r\n"));
     OnBothLookupPaths(doc, [&] {
