@@ -54,6 +54,28 @@ TEST(NameIndex, AgreesWithAPlainMapOfFoldedNames) {
   }
 }
 
+// At every fill, on both sides of each growth step, a name not held is not found (a full
+// table would leave the search no empty slot to stop at) and every name held is.
+TEST(NameIndex, FindsWhatItHoldsAndNothingElseAtEveryFill) {
+  std::vector<std::string> names;
+  auto nameOf = [&names](std::uint32_t position) -> std::string_view { return names[position]; };
+  for (const bool builtAtOnce : {false, true}) {
+    for (std::uint32_t count = 0; count <= 130; ++count) {
+      names.clear();
+      for (std::uint32_t i = 0; i < count; ++i) names.push_back(std::to_string(i));
+      NameIndex index;
+      if (builtAtOnce) {
+        index.Build(count, CaseFold::Ascii(), nameOf);
+      } else {
+        index.Reset(1);
+        for (std::uint32_t i = 0; i < count; ++i) index.Insert(names[i], i, CaseFold::Ascii(), nameOf);
+      }
+      ASSERT_FALSE(index.Find("missing", CaseFold::Ascii(), nameOf).has_value()) << count << " names";
+      for (std::uint32_t i = 0; i < count; ++i) ASSERT_EQ(index.Find(names[i], CaseFold::Ascii(), nameOf), i);
+    }
+  }
+}
+
 TEST(NameIndex, AnEmptyIndexFindsNothing) {
   NameIndex index;
   auto nameOf = [](std::uint32_t) -> std::string_view { return "x"; };
