@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "classlib/Handles.h"
+#include "handles/KernelHandles.h"
 #include "runtime/ModuleRunner.h"
 
 class TRegIniFile {

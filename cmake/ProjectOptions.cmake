@@ -1,7 +1,8 @@
 # Settings shared by every target of ours (not by GoogleTest's).
 
-# project_target(<target>): our warning level, and on Windows a static link so that
-# executables import nothing but Windows system DLLs.
+# project_target(<target>): our warning level, with errors for warnings, and the project
+# root as include folder. (The static link of every Windows executable, which keeps its
+# imports to Windows system DLLs, is set for all targets below, GoogleTest's too.)
 function(project_target target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Werror)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})

@@ -17,10 +17,12 @@ std::string IncludeTrailingBackslash(std::string_view path) {
   return result;
 }
 
-std::string ExtractFilePath(std::string_view path) {
-  const auto cut = path.find_last_of("\\:");
-  return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut + 1));
+std::size_t FileNameStart(std::string_view path) {
+  const auto cut = path.find_last_of(kPathSeparators);
+  return cut == std::string_view::npos ? 0 : cut + 1;
 }
+
+std::string ExtractFilePath(std::string_view path) { return std::string(path.substr(0, FileNameStart(path))); }
 
 std::string JoinFolderPath(std::string_view base, std::string_view sub) {
   if (base.empty()) return std::string();

@@ -3,8 +3,17 @@
 // disk. Paths are 8-bit strings with '\' as separator; a drive's colon also ends a
 // folder part ("D:name" lies in "D:").
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+// What ends a path's folder part, the one set for every cut of a path into folder and
+// name: '\', and '/' which Windows reads as '\', and a drive's ':'.
+inline constexpr std::string_view kPathSeparators = "\\/:";
+
+// Where a path's name begins: just after its last separator, or 0 when it has none.
+// "C:\Data\a.ini" -> 8, "D:a.ini" -> 2, "a.ini" -> 0.
+std::size_t FileNameStart(std::string_view path);
 
 // Removes one trailing backslash, if there is one: "C:\Data\\" -> "C:\Data\".
 std::string ExcludeTrailingBackslash(std::string_view path);
@@ -12,7 +21,7 @@ std::string ExcludeTrailingBackslash(std::string_view path);
 // Adds a backslash unless the path already ends in one; "" becomes "\".
 std::string IncludeTrailingBackslash(std::string_view path);
 
-// Everything up to and including the last '\' or ':'; "" when there is neither.
+// Everything up to and including the last separator; "" when there is none.
 std::string ExtractFilePath(std::string_view path);
 
 // Joins a folder and a sub-path with exactly one backslash between them and removes

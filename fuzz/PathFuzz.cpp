@@ -25,10 +25,10 @@ bool EndsInBackslash(const std::string& s) { return !s.empty() && s[s.size() - 1
 
 std::string DropOneBackslash(const std::string& s) { return EndsInBackslash(s) ? s.substr(0, s.size() - 1) : s; }
 
-// Up to and including the last '\' or ':'.
+// Up to and including the last '\', '/' or ':'.
 std::string FolderPart(const std::string& s) {
   for (std::size_t i = s.size(); i > 0; --i)
-    if (s[i - 1] == '\\' || s[i - 1] == ':') return s.substr(0, i);
+    if (s[i - 1] == '\\' || s[i - 1] == '/' || s[i - 1] == ':') return s.substr(0, i);
   return "";
 }
 
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "IncludeTrailingBackslash", base);
   const std::string folder = ExtractFilePath(base);
   Check(folder == FolderPart(base), "ExtractFilePath", base);
-  Check(base.find_first_of("\\:", folder.size()) == std::string::npos, "ExtractFilePath leaves a name", base);
+  Check(base.find_first_of("\\/:", folder.size()) == std::string::npos, "ExtractFilePath leaves a name", base);
 
   const std::string joined = JoinFolderPath(base, sub);
   Check(joined == ExpectedJoin(base, sub), "JoinFolderPath", base, sub);

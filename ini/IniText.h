@@ -61,8 +61,11 @@ public:
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
 
-  // The saved form, handed to `sink` in pieces of at most a few hundred KiB each, so that
-  // a large file needs no second copy in memory.
+  // The saved form, handed to `sink` in pieces, so that a large file needs no second copy
+  // in memory: a run of lines that the loaded bytes already hold in their saved form goes
+  // whole, straight from those bytes (a file this store saved is one piece, however
+  // large); the rest is put together in a buffer and handed over each time its 256 KiB
+  // fill.
   template <class Sink>
   void Save(Sink&& sink) const {
     SaveChunks([](void* context, const char* data, std::size_t size) {

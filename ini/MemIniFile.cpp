@@ -5,8 +5,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "classlib/Handles.h"
-#include "ini/SafeSave.h"
+#include "handles/KernelHandles.h"
+#include "filereplace/SafeSave.h"
 #include "runtime/Exceptions.h"
 
 namespace {
@@ -70,6 +70,7 @@ TMemIniFile::TMemIniFile(std::string fileName) : fileName_(std::move(fileName)),
 
 void TMemIniFile::UpdateFile() const {
   SafeFileWriter writer(fileName_);
+  writer.ReserveInPlace([this] { return doc_.SavedSize(); });
   doc_.Save([&writer](const char* data, std::size_t size) { writer.Write(data, size); });
   writer.Commit();
 }

@@ -36,10 +36,14 @@ public:
     doc_.WriteInteger(section, key, value);
   }
 
-  // Replaces the file with the saved text, in one step (see SafeSave.h): readers see
-  // either the old bytes or the new ones. Raises EFCreateError "Cannot create file
-  // <name>" when the file cannot be written, EWriteError "Stream write error" when
-  // writing fails; the file then keeps its old bytes.
+  // Replaces the file with the saved text (filereplace/SafeSave.h). Raises EFCreateError
+  // "Cannot create file <name>" when the file cannot be written, EWriteError "Stream write
+  // error" when writing fails. Where the save can rename a new file over the old one,
+  // readers see either the old bytes or the new ones and a failed save leaves the old
+  // bytes. Where it writes in place (a linked file, one whose owner or security this
+  // process cannot give a new file, a folder it may not add files to), a failure before
+  // the first write leaves the old bytes too, but an I/O error part-way through the
+  // writing leaves new bytes over old ones.
   void UpdateFile() const;
 
 private:

@@ -1,9 +1,10 @@
 #pragma once
 // TXPMenuItem: a menu item painted by XPMenuTheme in the drop-downs of left-to-right menus,
 // and in a classic sunken-and-raised style of its own in right-to-left menus and outside
-// any menu. Menu-bar items of left-to-right menus, items whose image list has Tag 0, and
-// all items while there is no theme keep TMenuItem's standard painting (and only then fire
-// its draw events). The themed painting draws no caption or short-cut text: a descendant
+// any menu. Menu-bar items of left-to-right menus, all items while there is no theme, and
+// items other than separators whose image list has Tag 0 keep TMenuItem's standard painting
+// (and only then fire its draw events); a separator in a drop-down is the theme's line
+// whatever the image list's Tag. The themed painting draws no caption or short-cut text: a descendant
 // that shows text draws it after calling AdvancedDrawItem.
 
 #include "classlib/Menus.h"
@@ -20,7 +21,8 @@ public:
 
 // The facts about Windows that the classic painting depends on.
 struct TXPMenuSystem {
-  bool Modern;      // Windows 98 / NT 4.0 SP or later: flat menu-bar items with hot tracking
+  bool Modern;      // a version above 4.0 (Windows 98 and Me, Windows 2000 and later NT):
+                    // flat menu-bar items with hot tracking
   bool HidePrefix;  // Windows 2000 or later NT: DT_HIDEPREFIX works
 };
 // The running system's, or what SetXPMenuSystem set.

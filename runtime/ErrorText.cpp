@@ -2,12 +2,15 @@
 
 #include <cstdio>
 
+#include "core/PathText.h"
+
 namespace {
 
 std::string Hex8(std::uintptr_t value) {
   char text[24];
-  // Addresses are shown as 8 digits, as the 32-bit product shows them; a 64-bit build
-  // shows more digits only for offsets beyond 4 GiB, which no image reaches.
+  // At least 8 digits, as the 32-bit product shows them. An offset into the image never
+  // needs more; an address outside it (a system DLL's, given as it is) takes as many as it
+  // has, which in a 64-bit process is usually more.
   std::snprintf(text, sizeof text, "%08llX", static_cast<unsigned long long>(value));
   return text;
 }
@@ -28,7 +31,4 @@ std::string FormatRuntimeError(int code, std::uintptr_t offset) {
   return "Runtime error " + std::to_string(code) + " at " + Hex8(offset);
 }
 
-std::string FileNameOfPath(const std::string& path) {
-  const auto cut = path.find_last_of("\\/:");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
+std::string FileNameOfPath(const std::string& path) { return path.substr(FileNameStart(path)); }

@@ -10,7 +10,8 @@ inline constexpr const char* kRuntimeErrorCaption = "Error";
 
 // "Exception <class> in module <file> at <8 hex digits>.\r\n<message>[.]\r\n"; the full
 // stop follows the message unless it already ends with one. `offset` counts from the
-// start of the executable's image.
+// start of the executable's image; an address outside it has more digits where it needs
+// them.
 std::string FormatApplicationError(const std::string& className, const std::string& moduleFileName,
                                    std::uintptr_t offset, const std::string& message);
 

@@ -11,13 +11,16 @@ inline constexpr const char* kUpdateStateFileName = "BST_UpdateInfo.ini";
 
 // "C:\ProgramData\Tallowmere\Updates\" if that folder exists, else the same folder on
 // the drive the running program was started from if that exists, else empty. Never
-// raises; creates nothing.
+// raises: an error while looking is dropped and the folder as far as it was made is
+// returned (the one on C:, or on the program's drive once that was put in). Creates
+// nothing.
 std::string GetUpdatesFolder();
 
 // Sets "PendingFlag" to `flag` and "PendingFN" to `pendingName` and saves the file.
 // Does nothing for an empty name, or when the file exists but cannot be read. A failure
 // to save (EFCreateError, EWriteError) reaches the caller; the file then keeps its old
-// bytes.
+// bytes, except after an I/O error part-way through a save that had to write in place
+// (TMemIniFile::UpdateFile says when).
 void WritePendingUpdateState(const std::string& fileName, std::int32_t flag,
                              const std::string& pendingName);
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/ToolModules.h"
-#include "classlib/Handles.h"
+#include "handles/KernelHandles.h"
 #include "tests/support/HardwareFault.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPrefix.h"

@@ -13,7 +13,7 @@
 
 #include "app/ResetTool.h"
 #include "app/ToolModules.h"
-#include "classlib/Handles.h"
+#include "handles/KernelHandles.h"
 #include "runtime/Exceptions.h"
 
 namespace {

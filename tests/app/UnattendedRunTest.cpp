@@ -9,7 +9,7 @@
 #include <regex>
 #include <string>
 
-#include "classlib/Handles.h"
+#include "handles/KernelHandles.h"
 #include "tests/support/HardwareFault.h"
 #include "tests/support/InvisibleStation.h"
 #include "tests/support/TestFiles.h"

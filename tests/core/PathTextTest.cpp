@@ -24,7 +24,9 @@ TEST(PathText, TrailingBackslash) {
   }
 }
 
-TEST(PathText, FolderPartEndsAtLastBackslashOrColon) {
+// One cut for every path of the product: the error boxes' module name and the file save's
+// folder are cut here too.
+TEST(PathText, FolderPartEndsAtLastSeparator) {
   struct Case {
     const char* path;
     const char* folder;
@@ -36,9 +38,16 @@ TEST(PathText, FolderPartEndsAtLastBackslashOrColon) {
       {"D:tool.exe", "D:"},
       {"D:\\Apps\\", "D:\\Apps\\"},
       {"\\\\server\\share\\tool.exe", "\\\\server\\share\\"},
+      {"D:/Apps/tool.exe", "D:/Apps/"},
+      {"D:\\Apps/Tool\\tool.exe", "D:\\Apps/Tool\\"},
+      {"D:\\Apps\\Tool/tool.exe", "D:\\Apps\\Tool/"},
       {"D[x]9;tool.exe", ""},  // the characters beside '\\' and ':'
+      {"D.x0tool.exe", ""},    // and beside '/'
   };
-  for (const Case& c : cases) EXPECT_EQ(ExtractFilePath(c.path), c.folder) << c.path;
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExtractFilePath(c.path), c.folder) << c.path;
+    EXPECT_EQ(FileNameStart(c.path), std::string(c.folder).size()) << c.path;
+  }
 }
 
 TEST(PathText, JoinFolderPath) {

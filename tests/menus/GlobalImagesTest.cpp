@@ -18,7 +18,7 @@
 #include "runtime/Exceptions.h"
 #include "runtime/ExitCodes.h"
 #include "runtime/ModuleRunner.h"
-#include "tests/menus/Surface.h"
+#include "tests/classlib/Surface.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "menus/GlobalImages.h"
 #include "menus/GlyphRegistry.h"
 #include "menus/XPMenu.h"
-#include "tests/menus/Surface.h"
+#include "tests/classlib/Surface.h"
 
 namespace {
 

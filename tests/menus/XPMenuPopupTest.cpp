@@ -15,8 +15,8 @@
 #include "menus/GlobalImages.h"
 #include "menus/XPMenu.h"
 #include "menus/XPMenuItem.h"
-#include "tests/menus/Surface.h"
-#include "tests/menus/TestWindow.h"
+#include "tests/classlib/Surface.h"
+#include "tests/classlib/TestWindow.h"
 
 namespace {
 

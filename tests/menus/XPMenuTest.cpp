@@ -10,8 +10,8 @@
 #include "classlib/WindowDCs.h"
 #include "menus/GlobalImages.h"
 #include "menus/GlyphRegistry.h"
-#include "tests/menus/Surface.h"
-#include "tests/menus/TestWindow.h"
+#include "tests/classlib/Surface.h"
+#include "tests/classlib/TestWindow.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "classlib/Handles.h"
+#include "handles/KernelHandles.h"
 #include "paths/SysPathsResolver.h"
 #include "paths/hgSysPaths.h"
 #include "tests/support/ScratchFolder.h"

@@ -16,7 +16,7 @@
 
 #include "app/ToolModules.h"
 #include "ini/MemIniFile.h"
-#include "ini/SafeSave.h"
+#include "filereplace/SafeSave.h"
 #include "runtime/Exceptions.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ScratchRegistry.h"

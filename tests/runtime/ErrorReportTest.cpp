@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "classlib/Handles.h"
+#include "handles/KernelHandles.h"
 #include "runtime/ErrorReport.h"
 
 TEST(ErrorReport, OnlyAStationKnownToBeInvisibleGoesWithoutBoxes) {

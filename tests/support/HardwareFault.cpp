@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "classlib/Handles.h"
+#include "handles/KernelHandles.h"
 
 namespace {
 

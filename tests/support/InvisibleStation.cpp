@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "classlib/Handles.h"
+#include "handles/KernelHandles.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "classlib/Handles.h"
+#include "handles/KernelHandles.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "classlib/Handles.h"
+#include "handles/KernelHandles.h"
 
 std::string ReadBytes(const std::string& path) {
   FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "classlib/Handles.h"
+#include "handles/KernelHandles.h"
 
 namespace {
 

@@ -57,10 +57,10 @@
 #include <string>
 #include <vector>
 
-#include "classlib/Handles.h"
-#include "ini/FileIdentity.h"
+#include "handles/KernelHandles.h"
+#include "filereplace/FileIdentity.h"
 #include "ini/MemIniFile.h"
-#include "ini/SafeSave.h"
+#include "filereplace/SafeSave.h"
 #include "runtime/Exceptions.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestFiles.h"
@@ -465,6 +465,79 @@ TEST_F(SaveFaultTest, ADirectoryOfTheFilesNameReadsAsEmptyAndCannotBeSaved) {
   EXPECT_TRUE(GetFileAttributesA(target_.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(FolderEntries(target_), std::vector<std::string>{"inside.txt"});
   EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"});
+}
+
+// A full disk as the in-place route meets it: the target's own writes that would lengthen
+// it are refused (ERROR_DISK_FULL, nothing written), those within its length go through;
+// other files (the temporary file) have room.
+BOOL WINAPI FullDiskForTheTarget(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+  char path[MAX_PATH * 4] = {};
+  LARGE_INTEGER position = {}, length = {};
+  const LARGE_INTEGER here = {};
+  if (GetFinalPathNameByHandleA(file, path, sizeof path, 0) < sizeof path &&
+      std::string(path).ends_with("\\BST_UpdateInfo.ini") && SetFilePointerEx(file, here, &position, FILE_CURRENT) &&
+      GetFileSizeEx(file, &length) && position.QuadPart + size > length.QuadPart) {
+    *written = 0;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  }
+  return WriteFile(file, data, size, written, overlapped);
+}
+
+RaisedError SavePendingName(const std::string& path, const std::string& pendingName) {
+  try {
+    TMemIniFile store(path);
+    store.WriteString("UpdateState", "PendingFN", pendingName);
+    store.UpdateFile();
+  } catch (const Exception& error) {
+    return {true, error.ClassName(), error.Message()};
+  }
+  return {};
+}
+
+// In place, a longer text is given its length before the first byte is overwritten, so
+// that a full disk refuses the save while the file is still whole; a shorter one needs no
+// room. On the rename route the length is never asked for.
+TEST_F(SaveFaultTest, InPlaceALongerTextOnAFullDiskFailsBeforeAByteChanges) {
+  const std::string old = LargeIni();
+  const std::string longer(4096, 'L');
+  const std::string shorter;  // as the tool saves: shorter than the loaded text
+  const auto inPlace = [] { return Failing(Step::Probe, 1, ERROR_ACCESS_DENIED); };
+  const auto renameRefused = [] { return Failing(Step::Replace, 1, ERROR_ACCESS_DENIED, kForever); };
+  struct Case {
+    const char* name;
+    Injection injection;
+    const std::string& pendingName;
+    bool raised;
+    int grows;  // attempts at the lengthening
+  } const cases[] = {
+      {"in place, longer, full disk", inPlace().And(Step::Grow, 1, ERROR_DISK_FULL, 1), longer, true, 1},
+      {"in place, longer, quota exceeded", inPlace().And(Step::Grow, 1, 1295, 1), longer, true, 1},
+      {"in place, longer, room", inPlace(), longer, false, 1},
+      {"in place, shorter, full disk", inPlace(), shorter, false, 0},
+      {"rename refused, longer, full disk", renameRefused().And(Step::Grow, 1, ERROR_DISK_FULL, 1), longer, true, 1},
+      {"rename refused, longer, room", renameRefused(), longer, false, 1},
+      {"renamed, longer", {}, longer, false, 0},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(target_, old);
+    g_injection = {};
+    ASSERT_FALSE(SavePendingName(target_, c.pendingName).raised) << c.name;
+    const std::string saved = ReadBytes(target_);
+    WriteBytes(target_, old);
+    g_injection = c.injection;
+    SafeFileWriter::SetWriteCallForTesting(FullDiskForTheTarget);
+    const RaisedError error = SavePendingName(target_, c.pendingName);
+    SafeFileWriter::SetWriteCallForTesting(ShortWrite);
+    EXPECT_EQ(error.raised, c.raised) << c.name;
+    if (c.raised) {
+      EXPECT_EQ(error.className, "EWriteError") << c.name;
+      EXPECT_EQ(error.message, "Stream write error") << c.name;
+    }
+    EXPECT_TRUE(ReadBytes(target_) == (c.raised ? old : saved)) << c.name << ": wrong bytes in the target";
+    EXPECT_EQ(g_injection.Seen(Step::Grow), c.grows) << c.name;
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"}) << c.name;
+  }
 }
 
 }  // namespace

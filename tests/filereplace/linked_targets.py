@@ -7,7 +7,7 @@ programs: a symbolic link as the file it points to (not as a reparse point), whi
 save tells by the file's final path; a hard link by its link count. On Windows the
 symbolic link would be a reparse point, which the save tells by its attributes.
 
-    tests/robustness/linked_targets.py <windows-build-folder>
+    tests/filereplace/linked_targets.py <windows-build-folder>
 
 Check: Linked update-state files
 Tried: The real tool under Wine on BST_UpdateInfo.ini with a second hard link in the same
@@ -26,7 +26,8 @@ import os
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
+# The prefix and the tool runs are the kill test's (tests/robustness).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "robustness"))
 from kill_during_save import Prefix  # noqa: E402
 
 OLD = b"[UpdateState]\r\nPendingFlag=1\r\nPendingFN=Brambleset-2.4.1.exe\r\n\r\n[Other]\r\nkept=1\r\n\r\n"

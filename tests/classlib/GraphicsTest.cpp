@@ -10,8 +10,8 @@
 #include "classlib/Lists.h"
 #include "classlib/WindowDCs.h"
 #include "runtime/Exceptions.h"
-#include "tests/menus/Surface.h"
-#include "tests/menus/TestWindow.h"
+#include "tests/classlib/Surface.h"
+#include "tests/classlib/TestWindow.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/menus/TestWindow.h"
+#include "tests/classlib/TestWindow.h"
 
 TestWindow::TestWindow(const char* className, DWORD style, RECT bounds, WNDPROC procedure)
     : className_(className) {

@@ -17,7 +17,7 @@
 #include "classlib/ImageList.h"
 #include "classlib/MenuWindow.h"
 #include "classlib/Patterns.h"
-#include "tests/menus/Surface.h"
+#include "tests/classlib/Surface.h"
 
 namespace {
 

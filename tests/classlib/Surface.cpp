@@ -1,4 +1,4 @@
-#include "tests/menus/Surface.h"
+#include "tests/classlib/Surface.h"
 
 #include "classlib/GdiObjects.h"
 

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "ini/FileSecurity.h"
+#include "filereplace/FileSecurity.h"
 #include "ini/MemIniFile.h"
-#include "ini/SafeSave.h"
+#include "filereplace/SafeSave.h"
 #include "runtime/Exceptions.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestFiles.h"

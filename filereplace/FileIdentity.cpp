@@ -1,10 +1,11 @@
-#include "ini/FileIdentity.h"
+#include "filereplace/FileIdentity.h"
 
 #include <atomic>
 #include <cstring>
 #include <vector>
 
-#include "classlib/Handles.h"
+#include "core/PathText.h"
+#include "handles/KernelHandles.h"
 
 namespace {
 
@@ -26,11 +27,6 @@ std::wstring FinalPathOf(HANDLE handle) {
     }
     path.resize(length);  // the size needed, its NUL included
   }
-}
-
-std::size_t NameStart(const std::string& path) {
-  const std::size_t slash = path.find_last_of("\\/:");
-  return slash == std::string::npos ? 0 : slash + 1;
 }
 
 bool SameNameIgnoringCase(const std::wstring& a, const std::wstring& b) {
@@ -76,7 +72,7 @@ std::wstring WidePath(const std::string& path) {
 }
 
 std::wstring FinalFolderPathOf(const std::string& path) {
-  const std::size_t nameStart = NameStart(path);
+  const std::size_t nameStart = FileNameStart(path);
   const std::string folder = nameStart > 0 ? path.substr(0, nameStart) : std::string(".");
   const FileHandle handle(CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -97,7 +93,7 @@ bool IsOwnPlainFile(HANDLE file, const std::string& path, DWORD pathAttributes, 
   if (finalFolder.empty()) return false;
   std::wstring expected = finalFolder;
   if (expected.back() != L'\\') expected += L'\\';
-  expected += WidePath(path.substr(NameStart(path)));
+  expected += WidePath(path.substr(FileNameStart(path)));
   return SameNameIgnoringCase(FinalPathOf(file), expected);
 }
 

@@ -1,4 +1,4 @@
-#include "ini/SafeSave.h"
+#include "filereplace/SafeSave.h"
 
 #include <atomic>
 #include <cctype>
@@ -7,8 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ini/FileIdentity.h"
-#include "ini/FileSecurity.h"
+#include "core/PathText.h"
+#include "filereplace/FileIdentity.h"
+#include "filereplace/FileSecurity.h"
 #include "runtime/Exceptions.h"
 
 namespace {
@@ -255,8 +256,10 @@ void SafeFileWriter::RemoveTemporary() {
 }
 
 // The original's way, kept for where the atomic route cannot go: opened, or created,
-// held exclusively while written. The old bytes are cut off only once the new ones are
-// written, so that a save that fails before its first write leaves the file as it was.
+// held exclusively while written. The file is lengthened before the first write where the
+// new bytes are more (GrowInPlace) and its old end cut off only once they are written, so
+// that a save that fails before its first write leaves the file as it was; one that fails
+// after it leaves new bytes over old ones.
 void SafeFileWriter::OpenInPlace() {
   Tell(Route::InPlace);
   if (AttemptWithin(budget_, Step::OpenInPlace, IsSharingViolation, [&] {
@@ -271,8 +274,7 @@ void SafeFileWriter::OpenInPlace() {
 // was killed left it. Only our own plain files are deleted: a link of such a name, or a
 // second name of another file, is someone else's.
 void SafeFileWriter::RemoveAbandonedTemporaries() const {
-  const std::size_t slash = target_.find_last_of("\\/:");
-  const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+  const std::string folder = target_.substr(0, FileNameStart(target_));
   const std::string targetName = target_.substr(folder.size());
   WIN32_FIND_DATAA found;
   const FindHandle search(FindFirstFileA((target_ + ".*.tmp").c_str(), &found));
@@ -341,10 +343,28 @@ void SafeFileWriter::Commit() {
   CopyTemporaryInPlace();
 }
 
+// Lengthened first and written over after: a disk that lacks the room refuses the length
+// while every old byte is still there, rather than a write half-way through the file.
+void SafeFileWriter::GrowInPlace(std::uint64_t size) {
+  LARGE_INTEGER current = {};
+  if (!GetFileSizeEx(inPlace_.get(), &current)) FailWrite();
+  if (size <= static_cast<std::uint64_t>(current.QuadPart)) return;
+  LARGE_INTEGER end = {};
+  end.QuadPart = static_cast<LONGLONG>(size);
+  const LARGE_INTEGER start = {};
+  if (Attempt(Step::Grow,
+              [&] { return SetFilePointerEx(inPlace_.get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(inPlace_.get()); }) ||
+      !SetFilePointerEx(inPlace_.get(), start, nullptr, FILE_BEGIN))
+    FailWrite();
+}
+
 void SafeFileWriter::CopyTemporaryInPlace() {
   std::vector<char> buffer(1 << 20);
   OpenInPlace();
   LARGE_INTEGER start = {};
+  LARGE_INTEGER size = {};
+  if (!GetFileSizeEx(temporary_.get(), &size)) FailWrite();
+  GrowInPlace(static_cast<std::uint64_t>(size.QuadPart));
   if (!SetFilePointerEx(temporary_.get(), start, nullptr, FILE_BEGIN)) FailWrite();
   for (;;) {
     DWORD read = 0;

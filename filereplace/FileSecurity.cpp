@@ -1,8 +1,8 @@
-#include "ini/FileSecurity.h"
+#include "filereplace/FileSecurity.h"
 
 #include <atomic>
 
-#include "classlib/Handles.h"
+#include "handles/KernelHandles.h"
 
 namespace {
 
