@@ -10,10 +10,10 @@
 
 #include <string>
 
-// Shows `text` in a message box with `caption` and `type` where BoxesAreSeenOn the
-// process's window station. Elsewhere it shows nothing and writes `text` and CR LF to the
-// process's standard error handle, when it has one that it can write (nothing otherwise).
-// Returns once the box is closed or the text written.
+// Shows `text` in a message box with `caption` and `type` where boxes are seen
+// (BoxesAreSeenOn the process's window station). Elsewhere it shows nothing and writes
+// `text` and CR LF to the process's standard error handle, when it has one that it can
+// write (nothing otherwise). Returns once the box is closed or the text written.
 void ReportError(const std::string& text, const char* caption, UINT type);
 
 // False when the process runs in session 0, whatever `station` says. Otherwise, and when
