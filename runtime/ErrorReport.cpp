@@ -33,9 +33,24 @@ void WriteAll(HANDLE file, const std::string& bytes) {
   }
 }
 
+decltype(&ProcessIdToSessionId) g_sessionQuery = ProcessIdToSessionId;
+
+// Since Windows Vista nobody logs on to session 0: services and what they start run
+// there, and a station there may still say it is visible (a service allowed to interact
+// with the desktop, a tool started by a remote-execution agent).
+bool InSessionZero() {
+  DWORD session = 0;
+  return g_sessionQuery(GetCurrentProcessId(), &session) && session == 0;
+}
+
 }  // namespace
 
+void SetSessionQueryForTesting(decltype(&ProcessIdToSessionId) query) {
+  g_sessionQuery = query ? query : ProcessIdToSessionId;
+}
+
 bool BoxesAreSeenOn(HWINSTA station) {
+  if (InSessionZero()) return false;
   USEROBJECTFLAGS flags{};
   DWORD needed = 0;
   if (!station || !GetUserObjectInformationA(station, UOI_FLAGS, &flags, sizeof flags, &needed)) return true;

@@ -1,21 +1,26 @@
 #pragma once
 // Where the run time's error boxes go. A person at the screen gets the box. A process on
 // a window station that nobody sees (a service, a task run while nobody is logged on, a
-// deployment agent running as SYSTEM, or what one of those starts) would wait for ever on
-// a box that no one can answer, and its caller with it; there the box's text goes to the
-// standard error handle that the caller gave, and the run goes on to its exit code.
+// deployment agent running as SYSTEM, or what one of those starts), or anywhere in
+// session 0, would wait for ever on a box that no one can answer, and its caller with it;
+// there the box's text goes to the standard error handle that the caller gave, and the
+// run goes on to its exit code.
 
 #include <windows.h>
 
 #include <string>
 
-// Shows `text` in a message box with `caption` and `type` where the process's window
-// station is visible or cannot be queried. On a station that is not visible it shows
-// nothing and writes `text` and CR LF to the process's standard error handle, when it
-// has one that it can write (nothing otherwise). Returns once the box is closed or the
-// text written.
+// Shows `text` in a message box with `caption` and `type` where boxes are seen
+// (BoxesAreSeenOn the process's window station). Elsewhere it shows nothing and writes
+// `text` and CR LF to the process's standard error handle, when it has one that it can
+// write (nothing otherwise). Returns once the box is closed or the text written.
 void ReportError(const std::string& text, const char* caption, UINT type);
 
-// False only when the flags of `station` can be read and lack WSF_VISIBLE. A station
-// whose flags cannot be read counts as visible: the box is then shown, as it always was.
+// False when the process runs in session 0, whatever `station` says. Otherwise, and when
+// the session cannot be queried, false only when the flags of `station` can be read and
+// lack WSF_VISIBLE: a station whose flags cannot be read counts as visible, and the box
+// is then shown, as it always was.
 bool BoxesAreSeenOn(HWINSTA station);
+
+// Test seam: the call that asks for the process's session (nullptr: ProcessIdToSessionId).
+void SetSessionQueryForTesting(decltype(&ProcessIdToSessionId) query);

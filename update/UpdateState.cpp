@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <memory>
+#include <string_view>
 
 #include "ini/MemIniFile.h"
 #include "runtime/Exceptions.h"
@@ -18,18 +19,39 @@ bool DirectoryExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::string (*g_toolPath)() = ExecutablePath;
+bool (*g_folderExists)(const std::string&) = DirectoryExists;
+
+// The character of the tool's path that stands for its drive. GetModuleFileName gives
+// the path in the form the program was started through, which can be `\\?\D:\...` (the
+// way into a folder deeper than MAX_PATH without long-path support); the drive follows
+// that prefix. A UNC path, `\\?\UNC\...` as well, has a backslash there instead, which
+// makes a path that never exists.
+char DriveOf(std::string_view path) {
+  constexpr std::string_view kLongPathPrefix = "\\\\?\\";
+  if (path.starts_with(kLongPathPrefix)) {
+    const std::string_view rest = path.substr(kLongPathPrefix.size());
+    if (rest.size() >= 2 && rest[1] == ':') return rest[0];
+  }
+  return path[0];
+}
+
 }  // namespace
+
+void SetUpdatesFolderProbesForTesting(std::string (*toolPath)(), bool (*folderExists)(const std::string&)) {
+  g_toolPath = toolPath ? toolPath : ExecutablePath;
+  g_folderExists = folderExists ? folderExists : DirectoryExists;
+}
 
 std::string GetUpdatesFolder() {
   std::string folder = "C:\\ProgramData\\Tallowmere\\Updates\\";
   try {
-    if (DirectoryExists(folder)) return folder;
-    // The same folder on the drive this program was started from. A UNC path starts
-    // with a backslash, which makes a path that never exists.
-    const std::string self = ExecutablePath();
+    if (g_folderExists(folder)) return folder;
+    // The same folder on the drive this program was started from.
+    const std::string self = g_toolPath();
     if (self.empty()) return std::string();
-    folder[0] = self[0];
-    if (DirectoryExists(folder)) return folder;
+    folder[0] = DriveOf(self);
+    if (g_folderExists(folder)) return folder;
     return std::string();
   } catch (const std::exception&) {
   }

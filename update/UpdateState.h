@@ -16,6 +16,10 @@ inline constexpr const char* kUpdateStateFileName = "BST_UpdateInfo.ini";
 // nothing.
 std::string GetUpdatesFolder();
 
+// Test seam: where GetUpdatesFolder learns the tool's own path and whether a folder
+// exists (nullptr: the executable's path and the plain directory test).
+void SetUpdatesFolderProbesForTesting(std::string (*toolPath)(), bool (*folderExists)(const std::string&));
+
 // Sets "PendingFlag" to `flag` and "PendingFN" to `pendingName` and saves the file.
 // Does nothing for an empty name, or when the file exists but cannot be read. A failure
 // to save (EFCreateError, EWriteError) reaches the caller; the file then keeps its old

@@ -152,21 +152,27 @@ TEST_F(ResetToolTest, WindowsProfileApiReadsTheResetRecord) {
 }
 
 // Started from drive E:, the tool writes C:'s updates folder when there is one, and
-// only otherwise the same folder on its own drive.
+// only otherwise the same folder on its own drive. Started through "\\?\E:\", Windows
+// gives the tool its path in that form; Wine drops the prefix, so only Windows tells that
+// row from a plain start (tests/update reads the prefixed form through a seam).
 TEST_F(ResetToolTest, FromItsOwnDriveTheFolderOnCStillWins) {
   const std::string eUpdates = kDriveE + "\\Tallowmere\\Updates";
   const std::string eStateFile = eUpdates + "\\BST_UpdateInfo.ini";
   const std::string pending = Fixture("other_sections_kept.ini");
   const std::string reset = Fixture("other_sections_kept.expected");
   ASSERT_NE(pending, reset);
+  const std::string plain = "E:\\ResetPendingUpdate.exe";
+  const std::string longPath = "\\\\?\\E:\\ResetPendingUpdate.exe";
   struct Case {
     const char* name;
+    std::string start;
     std::optional<std::string> onC, onE;  // the state file there before; no value: no folder
     std::string cAfter, eAfter;           // "" for no file
   } const cases[] = {
-      {"folder on E: only, no file yet", std::nullopt, "", "", kResetState},
-      {"folders on C: and E:", pending, pending, reset, pending},
-      {"folder on C: without a file, file on E:", "", pending, kResetState, pending},
+      {"folder on E: only, no file yet", plain, std::nullopt, "", "", kResetState},
+      {"folders on C: and E:", plain, pending, pending, reset, pending},
+      {"folder on C: without a file, file on E:", plain, "", pending, kResetState, pending},
+      {"started through \\\\?\\E:, folder and file on E: only", longPath, std::nullopt, pending, "", reset},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,7 +182,7 @@ TEST_F(ResetToolTest, FromItsOwnDriveTheFolderOnCStillWins) {
       if (!state->empty()) WriteBytes(folder + "\\BST_UpdateInfo.ini", *state);
     }
     ASSERT_TRUE(CopyFileA(tool_.c_str(), "E:\\ResetPendingUpdate.exe", FALSE));
-    const ProcessResult run = RunProcess("E:\\ResetPendingUpdate.exe");
+    const ProcessResult run = RunProcess(c.start);
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_TRUE(run.boxes.empty());
     EXPECT_EQ(ReadBytes(kStateFile), c.cAfter);

@@ -1,7 +1,20 @@
-// Which window stations get the run time's error boxes: only one whose flags can be read
-// and lack WSF_VISIBLE goes without (GetUserObjectInformation, UOI_FLAGS; USEROBJECTFLAGS,
+// Which processes get the run time's error boxes. Of the window stations only one whose
+// flags can be read and lack WSF_VISIBLE goes without (GetUserObjectInformation, UOI_FLAGS;
+// USEROBJECTFLAGS,
 // https://learn.microsoft.com/en-us/windows/win32/api/winuser/ns-winuser-userobjectflags).
-// What a program does there is tested end to end in tests/app.
+// A process in session 0 goes without whatever its station says, since nobody logs on
+// there: "Services cannot directly interact with a user as of Windows Vista"
+// ("Interactive Services",
+// https://learn.microsoft.com/en-us/windows/win32/services/interactive-services), and
+// "because the user is not running in Session 0, he or she never sees the UI and cannot
+// respond to it" ("Session Zero Guidelines for UMDF Drivers",
+// https://learn.microsoft.com/en-us/windows-hardware/drivers/wdf/session-zero-guidelines-for-umdf-drivers).
+// ProcessIdToSessionId answers nonzero and the session of the process id it is given, or
+// zero on failure
+// (https://learn.microsoft.com/en-us/windows/win32/api/processthreadsapi/nf-processthreadsapi-processidtosessionid).
+// Wine puts every process in session 1, so the session comes through the run time's seam
+// with those answers; only Windows shows a real session 0.
+// What a program does where boxes go unseen is tested end to end in tests/app.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -27,5 +40,64 @@ TEST(ErrorReport, OnlyAStationKnownToBeInvisibleGoesWithoutBoxes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(BoxesAreSeenOn(c.station), c.seen);
+  }
+}
+
+namespace {
+
+DWORD g_askedAbout = 0;
+
+BOOL WINAPI InSessionZero(DWORD processId, DWORD* session) {
+  g_askedAbout = processId;
+  *session = 0;
+  return TRUE;
+}
+
+BOOL WINAPI InSessionOne(DWORD processId, DWORD* session) {
+  g_askedAbout = processId;
+  *session = 1;
+  return TRUE;
+}
+
+// What the output holds after a failure is not documented; 0 here, so that a reader who
+// ignores the result takes it for session 0.
+BOOL WINAPI SessionUnknown(DWORD processId, DWORD* session) {
+  g_askedAbout = processId;
+  *session = 0;
+  SetLastError(ERROR_ACCESS_DENIED);
+  return FALSE;
+}
+
+class SessionSeam : public ::testing::Test {
+protected:
+  void TearDown() override { SetSessionQueryForTesting(nullptr); }
+};
+
+}  // namespace
+
+TEST_F(SessionSeam, SessionZeroGoesWithoutBoxesWhateverItsStationSays) {
+  const WindowStationHandle invisible(CreateWindowStationA(nullptr, 0, WINSTA_ALL_ACCESS, nullptr));
+  ASSERT_TRUE(invisible);
+  const HWINSTA visible = GetProcessWindowStation();
+  struct Case {
+    const char* name;
+    decltype(&ProcessIdToSessionId) query;
+    HWINSTA station;
+    bool seen;
+  } const cases[] = {
+      {"session 0, visible station", InSessionZero, visible, false},
+      {"session 0, invisible station", InSessionZero, invisible.get(), false},
+      {"session 0, station flags unreadable", InSessionZero, nullptr, false},
+      {"session 1, visible station", InSessionOne, visible, true},
+      {"session 1, invisible station", InSessionOne, invisible.get(), false},
+      {"session unknown, visible station", SessionUnknown, visible, true},
+      {"session unknown, invisible station", SessionUnknown, invisible.get(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetSessionQueryForTesting(c.query);
+    g_askedAbout = 0;
+    EXPECT_EQ(BoxesAreSeenOn(c.station), c.seen);
+    EXPECT_EQ(g_askedAbout, GetCurrentProcessId()) << "the session asked about is this process's";
   }
 }
