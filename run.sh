@@ -25,7 +25,7 @@ printf '[Main]\r\nVersion=4.2\r\n\r\n[UpdateState]\r\nLastCheck=20261201\r\nPend
 echo "--- C:\\ProgramData\\Tallowmere\\Updates\\BST_UpdateInfo.ini before:"
 cat "$updates/BST_UpdateInfo.ini"
 status=0
-"$WINELOADER" "build/$preset/app/ResetPendingUpdate.exe" || status=$?
+"${wine_start[@]}" "$WINELOADER" "build/$preset/app/ResetPendingUpdate.exe" || status=$?
 echo "--- after (exit code $status):"
 cat "$updates/BST_UpdateInfo.ini"
 wineserver -k 2>/dev/null || true

@@ -53,7 +53,7 @@ check_edit() {
   local name="$1"
   shift
   printf '[UpdateState]\r\nPendingFlag=1\r\nPendingFN=BST_Update_5.2.1.exe\r\n\r\n' >"$target"
-  "$WINELOADER" "$@"
+  "${wine_start[@]}" "$WINELOADER" "$@"
   if ! tr -d '\r' <"$target" | grep -qx 'PendingFlag=0' || ! tr -d '\r' <"$target" | grep -qx 'PendingFN='; then
     echo "$name did not clear the pending update record" >&2
     exit 1
@@ -85,7 +85,7 @@ measure() {
   for exe in "$@"; do
     commands+=("$(basename "$exe" .exe)=$WINELOADER $exe")
   done
-  python3 "$here/interleaved_runs.py" --runs "$runs" --warmup 3 --restore "$file" "$target" \
+  "${wine_start[@]}" python3 "$here/interleaved_runs.py" --runs "$runs" --warmup 3 --restore "$file" "$target" \
     --out "$out/wine-$label.json" "${commands[@]}"
 }
 measure small "$small" "${small_programs[@]}"

@@ -11,6 +11,19 @@ export WINEPREFIX="$(realpath -m "$1")"
 export WINELOADER="${WINELOADER:-/usr/lib/wine/wine64}"
 export WINESERVER="${WINESERVER:-$(command -v wineserver)}"
 export WINEDEBUG=-all
+
+# What Wine programs start through: "${wine_start[@]}" "$WINELOADER" <program>. Debian's
+# 64-bit Wine comes without Wine's preloader, which reserves the addresses Windows needs
+# before anything else is mapped. The kernel puts the loader's brk heap (132 KiB when
+# Wine maps its shared user data page at 0x7ffe0000) at a random page in the 1 GiB
+# above the loader (0x7d000000), so about one start in 8000 finds that page taken and
+# ends before the program's first instruction: Wine's "failed to map the shared user
+# data: c0000018" (hidden by WINEDEBUG=-all), and CreateProcess fails with
+# ERROR_INTERNAL_ERROR. Without address randomisation the heap starts right after the
+# loader, far below; the programs Wine starts inherit the setting. A seccomp filter
+# (Docker's default one) may forbid it: then the programs start as they are.
+wine_start=()
+if setarch --addr-no-randomize true 2>/dev/null; then wine_start=(setarch --addr-no-randomize); fi
 # No Mono or Gecko install prompt: under Xvfb it would wait for a click forever.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
@@ -44,13 +57,13 @@ wine_prefix_create() {
     if [ ! -f "$WINEPREFIX/.ready" ]; then
       rm -rf "$WINEPREFIX"
       wine_prefix_seed_wow64
-      "$WINELOADER" wineboot -i >/dev/null 2>&1
+      "${wine_start[@]}" "$WINELOADER" wineboot -i >/dev/null 2>&1
       # A crash must end the process, not open winedbg's dialog and wait; 32-bit
       # processes read the key from the registry's 32-bit view.
       for view in 64 32; do
-        "$WINELOADER" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+        "${wine_start[@]}" "$WINELOADER" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
           /v Auto /t REG_SZ /d 1 /f /reg:$view >/dev/null 2>&1
-        "$WINELOADER" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+        "${wine_start[@]}" "$WINELOADER" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
           /v Debugger /t REG_SZ /d 'false' /f /reg:$view >/dev/null 2>&1
       done
       mkdir -p "$WINEPREFIX-drive-e"

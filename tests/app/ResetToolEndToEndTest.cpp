@@ -57,6 +57,7 @@ std::string Fixture(const std::string& name) {
 TEST_F(ResetToolTest, CreatesTheFortyFourByteFileWhenOnlyTheFolderExists) {
   MakeFolders(kUpdates);
   const ProcessResult run = RunTool();
+  ASSERT_TRUE(Started(run));
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_TRUE(run.boxes.empty());
   EXPECT_EQ(ReadBytes(kStateFile), kResetState);
@@ -73,6 +74,7 @@ TEST_F(ResetToolTest, RewritesExistingFilesByTheTextRules) {
     ASSERT_FALSE(input.empty());
     WriteBytes(kStateFile, input);
     const ProcessResult run = RunTool();
+    ASSERT_TRUE(Started(run));
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_TRUE(run.boxes.empty());
     EXPECT_EQ(ReadBytes(kStateFile), Fixture(name + ".expected"));
@@ -84,9 +86,13 @@ TEST_F(ResetToolTest, RewritesExistingFilesByTheTextRules) {
 TEST_F(ResetToolTest, SecondRunAndArgumentsChangeNothing) {
   MakeFolders(kUpdates);
   WriteBytes(kStateFile, Fixture("other_sections_kept.ini"));
-  ASSERT_EQ(RunTool().exitCode, 0u);
+  const ProcessResult first = RunTool();
+  ASSERT_TRUE(Started(first));
+  ASSERT_EQ(first.exitCode, 0u);
   const std::string afterFirst = ReadBytes(kStateFile);
-  ASSERT_EQ(RunTool("/S --force PendingFlag=1 \"C:\\other.ini\"").exitCode, 0u);
+  const ProcessResult second = RunTool("/S --force PendingFlag=1 \"C:\\other.ini\"");
+  ASSERT_TRUE(Started(second));
+  ASSERT_EQ(second.exitCode, 0u);
   EXPECT_EQ(ReadBytes(kStateFile), afterFirst);
   EXPECT_EQ(afterFirst, Fixture("other_sections_kept.expected"));
 }
@@ -128,6 +134,7 @@ TEST_F(ResetToolTest, TheSavedFileKeepsItsAttributesAndNoTemporaryFileOfAKilledS
     const ProcessResult run = RunTool();
     holder.reset();
 
+    ASSERT_TRUE(Started(run));
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_TRUE(run.boxes.empty());
     EXPECT_EQ(ReadBytes(kStateFile), Fixture("other_sections_kept.expected"));
@@ -142,7 +149,9 @@ TEST_F(ResetToolTest, TheSavedFileKeepsItsAttributesAndNoTemporaryFileOfAKilledS
 TEST_F(ResetToolTest, WindowsProfileApiReadsTheResetRecord) {
   MakeFolders(kUpdates);
   WriteBytes(kStateFile, Fixture("other_sections_kept.ini"));
-  ASSERT_EQ(RunTool().exitCode, 0u);
+  const ProcessResult run = RunTool();
+  ASSERT_TRUE(Started(run));
+  ASSERT_EQ(run.exitCode, 0u);
   EXPECT_EQ(GetPrivateProfileIntA("UpdateState", "PendingFlag", 7, kStateFile.c_str()), 0u);
   char value[64] = "untouched";
   GetPrivateProfileStringA("UpdateState", "PendingFN", "default", value, sizeof value, kStateFile.c_str());
@@ -183,6 +192,7 @@ TEST_F(ResetToolTest, FromItsOwnDriveTheFolderOnCStillWins) {
     }
     ASSERT_TRUE(CopyFileA(tool_.c_str(), "E:\\ResetPendingUpdate.exe", FALSE));
     const ProcessResult run = RunProcess(c.start);
+    ASSERT_TRUE(Started(run));
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_TRUE(run.boxes.empty());
     EXPECT_EQ(ReadBytes(kStateFile), c.cAfter);
@@ -196,8 +206,12 @@ TEST_F(ResetToolTest, FromItsOwnDriveTheFolderOnCStillWins) {
 TEST_F(ResetToolTest, WithoutAnUpdatesFolderNothingIsCreated) {
   MakeFolders("C:\\ProgramData\\Tallowmere");  // the parent alone is not enough
   ASSERT_TRUE(CopyFileA(tool_.c_str(), "E:\\ResetPendingUpdate.exe", FALSE));
-  EXPECT_EQ(RunProcess("E:\\ResetPendingUpdate.exe").exitCode, 0u);
-  EXPECT_EQ(RunTool().exitCode, 0u);
+  const ProcessResult fromE = RunProcess("E:\\ResetPendingUpdate.exe");
+  ASSERT_TRUE(Started(fromE));
+  EXPECT_EQ(fromE.exitCode, 0u);
+  const ProcessResult fromItsFolder = RunTool();
+  ASSERT_TRUE(Started(fromItsFolder));
+  EXPECT_EQ(fromItsFolder.exitCode, 0u);
   EXPECT_TRUE(FolderEntries(kProductData).empty());
   EXPECT_FALSE(PathExists(kDriveE));
 }
@@ -212,6 +226,7 @@ TEST_F(ResetToolTest, FileThatCannotBeReadIsLeftAlone) {
   ASSERT_TRUE(writer);
   const ProcessResult run = RunTool();
   writer.reset();
+  ASSERT_TRUE(Started(run));
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_TRUE(run.boxes.empty());
   EXPECT_EQ(ReadBytes(kStateFile), original);
@@ -250,6 +265,7 @@ TEST_F(ResetToolTest, UnwritableFileGivesTheApplicationErrorBoxAndStaysIntact) {
     const ProcessResult run = RunTool();
     holder.reset();
 
+    ASSERT_TRUE(Started(run));
     EXPECT_EQ(run.exitCode, 1u);
     ASSERT_EQ(run.boxes.size(), 1u);
     EXPECT_EQ(run.boxes[0].caption, "Application Error");
@@ -295,7 +311,7 @@ TEST_F(ResetToolTest, StartupFailureFinalisesStartedModulesAndSkipsTheReset) {
     DeleteFileA(trace.c_str());
 
     const ProcessResult run = RunProcess(Quoted(probe) + " " + c.mode + " " + Quoted(trace));
-
+    ASSERT_TRUE(Started(run));
     if (c.forAccessViolation) {
       ExpectAccessViolationExitCode(run.exitCode, c.exitCode);
     } else {

@@ -69,6 +69,7 @@ TEST(UnattendedRun, EndsWithTheBoxsExitCodeAndItsTextOnTheGivenErrorHandle) {
       const UnattendedResult run = RunOnInvisibleStation(c.commandLine, errorHandle);
       holder.reset();
 
+      ASSERT_TRUE(Started(run));
       EXPECT_FALSE(run.timedOut) << "still running after the time limit: a box that nobody sees waits";
       if (c.forAccessViolation) {
         ExpectAccessViolationExitCode(run.exitCode, c.exitCode);

@@ -15,6 +15,7 @@ TEST(FormExceptionEdge, APaintThatRaisesIsReportedAndTheProcessGoesOn) {
   const std::string probe = PathFromEnvironment("MENU_ERROR_PROBE_EXE");
   ASSERT_FALSE(probe.empty()) << "MENU_ERROR_PROBE_EXE is set by CTest";
   const ProcessResult run = RunProcess(Quoted(probe));
+  ASSERT_TRUE(Started(run));
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 0u) << "1: the error left the window procedure; 2: the sent paint "
                                  "got another answer; 3: the popup never painted the item";

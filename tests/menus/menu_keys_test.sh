@@ -14,7 +14,7 @@ set -u
 wine_session_join || exit 1
 probe="$2"
 log="$(mktemp)"
-"$WINELOADER" "$probe" >"$log" 2>/dev/null &
+"${wine_start[@]}" "$WINELOADER" "$probe" >"$log" 2>/dev/null &
 pid=$!
 trap 'kill "$pid" 2>/dev/null; rm -f "$log"' EXIT
 

@@ -51,6 +51,7 @@ protected:
     ASSERT_TRUE(CopyFileA(tool_.c_str(), toolPath.c_str(), FALSE)) << toolPath;
     WriteBytes(kStateFile, kPendingState);
     const ProcessResult run = RunProcess(Quoted(toolPath));
+    ASSERT_TRUE(Started(run)) << context;
     EXPECT_FALSE(run.timedOut) << context;
     EXPECT_EQ(run.exitCode, 0u) << context;
     EXPECT_TRUE(run.boxes.empty()) << context << ": " << (run.boxes.empty() ? "" : run.boxes[0].text);
@@ -65,8 +66,10 @@ std::map<std::string, std::string> QueryWithRegExe(const std::string& key) {
   const std::string output = kBase + "\\reg-query.txt";
   const ProcessResult run =
       RunProcess("C:\\windows\\system32\\cmd.exe /c reg query \"HKCU\\" + key + "\" /s > " + output);
-  EXPECT_EQ(run.exitCode, 0u);
   std::map<std::string, std::string> values;
+  EXPECT_TRUE(Started(run));
+  if (!run.startError.empty()) return values;
+  EXPECT_EQ(run.exitCode, 0u);
   std::istringstream lines(ReadBytes(output));
   std::string line, subkey;
   const std::string root = "HKEY_CURRENT_USER\\" + key;

@@ -29,6 +29,7 @@ TEST(ModuleRunner, FaultsAtTheEdgesOfARun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     const ProcessResult run = RunProcess(Quoted(probe) + " " + c.mode);
+    ASSERT_TRUE(Started(run));
     EXPECT_FALSE(run.timedOut);
     if (c.forAccessViolation) {
       ExpectAccessViolationExitCode(run.exitCode, c.exitCode);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "handles/KernelHandles.h"
+#include "tests/support/ToolProcess.h"
 
 namespace {
 
@@ -15,18 +16,25 @@ struct InvisibleStation {
   std::string desktopPath;  // "<station>\Default", for STARTUPINFO.lpDesktop
 };
 
-InvisibleStation MakeInvisibleStation() {
+// Empty `error` once made; else what failed, with the system's error code.
+InvisibleStation MakeInvisibleStation(std::string& error) {
   static unsigned serial = 0;
   InvisibleStation made;
   const std::string name =
       "ResetPendingUpdateTest-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
   made.station.reset(CreateWindowStationA(name.c_str(), 0, WINSTA_ALL_ACCESS, nullptr));
-  if (!made.station) return made;
-  HWINSTA own = GetProcessWindowStation();
-  if (SetProcessWindowStation(made.station.get())) {
-    made.desktop.reset(CreateDesktopA("Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr));
-    SetProcessWindowStation(own);
+  if (!made.station) {
+    error = "CreateWindowStationA(" + name + ") failed with error " + std::to_string(GetLastError());
+    return made;
   }
+  HWINSTA own = GetProcessWindowStation();
+  if (!SetProcessWindowStation(made.station.get())) {
+    error = "SetProcessWindowStation(" + name + ") failed with error " + std::to_string(GetLastError());
+    return made;
+  }
+  made.desktop.reset(CreateDesktopA("Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr));
+  if (!made.desktop) error = "CreateDesktopA(Default) failed with error " + std::to_string(GetLastError());
+  SetProcessWindowStation(own);
   made.desktopPath = name + "\\Default";
   return made;
 }
@@ -47,9 +55,12 @@ void Drain(HANDLE pipe, std::string& into) {
 UnattendedResult RunOnInvisibleStation(const std::string& commandLine, ErrorHandle errorHandle,
                                        DWORD timeoutMs) {
   UnattendedResult result;
-  result.exitCode = 0xFFFFFFFF;
-  InvisibleStation station = MakeInvisibleStation();
-  if (!station.desktop) return result;
+  std::string stationError;
+  InvisibleStation station = MakeInvisibleStation(stationError);
+  if (!stationError.empty()) {
+    result.startError = "failed to make the invisible window station: " + stationError + "; command line: " + commandLine;
+    return result;
+  }
 
   // Standard handles are always given: without them Wine hands the program this
   // process's own handle values, which name this process's output there.
@@ -63,7 +74,10 @@ UnattendedResult RunOnInvisibleStation(const std::string& commandLine, ErrorHand
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     HANDLE read = nullptr;
     HANDLE write = nullptr;
-    if (!CreatePipe(&read, &write, &inheritable, 0)) return result;
+    if (!CreatePipe(&read, &write, &inheritable, 0)) {
+      result.startError = StartErrorText("CreatePipe (its standard error)", commandLine, GetLastError());
+      return result;
+    }
     pipeRead.reset(read);
     pipeWrite.reset(write);
     SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
@@ -73,8 +87,10 @@ UnattendedResult RunOnInvisibleStation(const std::string& commandLine, ErrorHand
   PROCESS_INFORMATION info{};
   std::string mutableLine = commandLine;
   if (!CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, errorHandle == ErrorHandle::Pipe, 0,
-                      nullptr, nullptr, &startup, &info))
+                      nullptr, nullptr, &startup, &info)) {
+    result.startError = StartErrorText("CreateProcessA", commandLine, GetLastError());
     return result;
+  }
   KernelHandle process(info.hProcess);
   KernelHandle thread(info.hThread);
   pipeWrite.reset();  // the program holds its own copy

@@ -15,12 +15,14 @@ enum class ErrorHandle {
 };
 
 struct UnattendedResult {
+  std::string startError;   // why the program was not started; empty once it was
   DWORD exitCode = 0;
   bool timedOut = false;    // killed after the time limit
   std::string errorOutput;  // what arrived on the pipe
 };
 
 // Runs `commandLine` (program path first, quoted as needed) on the default desktop of a
-// new window station that is not visible, and waits up to `timeoutMs`.
+// new window station that is not visible, and waits up to `timeoutMs`. Check the run with
+// Started (tests/support/ToolProcess.h) before reading its results.
 UnattendedResult RunOnInvisibleStation(const std::string& commandLine, ErrorHandle errorHandle,
                                        DWORD timeoutMs = 30000);

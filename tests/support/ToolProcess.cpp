@@ -1,6 +1,7 @@
 #include "tests/support/ToolProcess.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "handles/KernelHandles.h"
@@ -61,7 +62,50 @@ SeenMessageBox ReadAndDismiss(HWND box) {
   return seen;
 }
 
+// The program of a command line as CreateProcess reads it without an application name:
+// the quoted first part, or everything up to the first blank.
+std::string ProgramOf(const std::string& commandLine) {
+  if (!commandLine.empty() && commandLine[0] == '"') return commandLine.substr(1, commandLine.find('"', 1) - 1);
+  return commandLine.substr(0, commandLine.find_first_of(" \t"));
+}
+
+std::string SystemMessage(DWORD error) {
+  char text[512] = {};
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                text, sizeof text, nullptr);
+  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ')) --length;
+  return length ? std::string(text, length) : "no text for this code";
+}
+
+std::string UtcText(const SYSTEMTIME& time) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u UTC", time.wYear, time.wMonth, time.wDay,
+                time.wHour, time.wMinute, time.wSecond, time.wMilliseconds);
+  return text;
+}
+
+// Whether the program's file is there and when it was last written, against the time of
+// the failure: a file that another process is still writing shows here.
+std::string FileState(const std::string& path) {
+  SYSTEMTIME now{};
+  GetSystemTime(&now);
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+    return "at " + UtcText(now) + " no file there (error " + std::to_string(GetLastError()) + ")";
+  SYSTEMTIME written{};
+  FileTimeToSystemTime(&data.ftLastWriteTime, &written);
+  const ULONGLONG size = (ULONGLONG{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  return "at " + UtcText(now) + " the file has " + std::to_string(size) + " bytes, last written " +
+         UtcText(written);
+}
+
 }  // namespace
+
+std::string StartErrorText(const char* call, const std::string& commandLine, DWORD error) {
+  const std::string program = ProgramOf(commandLine);
+  return "failed to start " + program + ": " + call + " failed with error " + std::to_string(error) + " (" +
+         SystemMessage(error) + "); " + FileState(program) + "; command line: " + commandLine;
+}
 
 ProcessResult RunProcess(const std::string& commandLine, DWORD timeoutMs) {
   ProcessResult result;
@@ -71,7 +115,7 @@ ProcessResult RunProcess(const std::string& commandLine, DWORD timeoutMs) {
   std::string mutableLine = commandLine;
   if (!CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &info)) {
-    result.exitCode = 0xFFFFFFFF;
+    result.startError = StartErrorText("CreateProcessA", commandLine, GetLastError());
     return result;
   }
   KernelHandle process(info.hProcess);

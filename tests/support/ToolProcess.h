@@ -2,6 +2,7 @@
 // For end-to-end tests: starts a program inside the test prefix, answers the message
 // boxes it shows (reading their caption and text first), and collects its exit code.
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
@@ -13,6 +14,7 @@ struct SeenMessageBox {
 };
 
 struct ProcessResult {
+  std::string startError;  // why the program was not started; empty once it was
   DWORD exitCode = 0;
   bool timedOut = false;  // killed after the time limit
   std::vector<SeenMessageBox> boxes;
@@ -21,6 +23,19 @@ struct ProcessResult {
 // Runs `commandLine` (program path first, quoted as needed) and waits up to `timeoutMs`.
 // Every dialog box of the child is read and its OK (or first) button pressed.
 ProcessResult RunProcess(const std::string& commandLine, DWORD timeoutMs = 60000);
+
+// For ASSERT_TRUE before a run's results are read: success when the program was started,
+// else a failure with the start error, so that a failed start is never taken for an exit code.
+template <class Run>
+::testing::AssertionResult Started(const Run& run) {
+  if (run.startError.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << run.startError;
+}
+
+// The start error of `commandLine`, whose start failed with the system error `error` in
+// `call`: names the program and, where it is a file, its size and last write, and the
+// command line.
+std::string StartErrorText(const char* call, const std::string& commandLine, DWORD error);
 
 // Quotes a path for a command line.
 std::string Quoted(const std::string& path);
