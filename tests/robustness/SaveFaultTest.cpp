@@ -41,9 +41,8 @@
 // reading the attributes, creating the temporary file, the first, second and last write,
 // a short write that reports success, the flush, the rename over the target; also the same
 // on a file that does not exist yet, and in a folder that does not exist. Refusals that a
-// plain overwrite would not meet:
-// creating the temporary file denied, the disk or quota full, the name too long, a
-// redirector that cannot; no right to replace the target. A target in use (access denied
+// plain overwrite would not meet: creating the temporary file denied, the disk or quota
+// full, the name too long, a redirector that cannot; no right to replace the target. A target in use (access denied
 // or a sharing violation, as NTFS answers while a scanner holds it) passing and
 // never-ending, within one budget for the save; the rename with POSIX semantics refused.
 // A target that a new file would change: encrypted, compressed, sparse, a reparse point,
