@@ -8,6 +8,19 @@ function(project_target target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
+# The host tests under AddressSanitizer and UndefinedBehaviorSanitizer (preset
+# host-sanitize), every target with them, GoogleTest included. Any finding ends the
+# test. At -O1 a loop or store that only an optimiser may drop still runs, so a fault
+# that Release hides (an endless empty loop, say) shows up here.
+option(PROJECT_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(PROJECT_SANITIZE)
+  if(WIN32)
+    message(FATAL_ERROR "PROJECT_SANITIZE is for the native (host) build")
+  endif()
+  add_compile_options(-O1 -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 if(WIN32)
   enable_language(RC)
   # ANSI Win32 API throughout: every path and text is an 8-bit string.

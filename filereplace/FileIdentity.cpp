@@ -9,7 +9,8 @@
 
 namespace {
 
-const FileIdentityCalls kSystemCalls = {GetFileInformationByHandle, GetFileInformationByHandleEx};
+const FileIdentityCalls kSystemCalls = {GetFileInformationByHandle, GetFileInformationByHandleEx,
+                                         GetFinalPathNameByHandleW};
 std::atomic<const FileIdentityCalls*> g_calls{&kSystemCalls};
 
 // Kinds of file whose replacement by a new file changes more than the bytes.
@@ -19,7 +20,7 @@ constexpr DWORD kStorageAttributes =
 std::wstring FinalPathOf(HANDLE handle) {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    const DWORD length = g_calls.load()->finalPath(handle, path.data(), static_cast<DWORD>(path.size()), 0);
     if (length == 0) return {};
     if (length < path.size()) {
       path.resize(length);

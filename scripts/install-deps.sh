@@ -5,7 +5,7 @@
 set -eu
 
 packages=(
-  cmake g++ make git
+  cmake g++ make git  # g++ brings libasan and libubsan (preset host-sanitize)
   # Windows cross-build and Wine
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64
   # the 32-bit Wine: qemu runs it from a private root (scripts/wine32-root.sh), and its

@@ -15,7 +15,9 @@
 //   and redirectors that lack it with ERROR_NOT_SUPPORTED or ERROR_INVALID_FUNCTION.
 // - CreateFile: ERROR_ACCESS_DENIED without the access asked for (DELETE, to replace);
 //   ERROR_DISK_FULL, ERROR_DISK_QUOTA_EXCEEDED (1295) and ERROR_FILENAME_EXCED_RANGE where
-//   a new name cannot be made; ERROR_FILE_EXISTS for CREATE_NEW on a taken name.
+//   a new name cannot be made; ERROR_FILE_EXISTS for CREATE_NEW on a taken name;
+//   ERROR_SHARING_VIOLATION for an open whose sharing does not allow the access of a handle
+//   already open, whatever that one shares.
 // - WriteFile: success with lpNumberOfBytesWritten below the bytes asked for, and the
 //   last error left as it was.
 // - GetFileAttributes: failures other than ERROR_FILE_NOT_FOUND and ERROR_PATH_NOT_FOUND
@@ -24,37 +26,50 @@
 //   _SPARSE_FILE, _REPARSE_POINT) and GetFileInformationByHandleEx's FileStreamInfo
 //   (FILE_STREAM_INFO, "::$DATA" the unnamed data stream; ERROR_HANDLE_EOF for none,
 //   ERROR_INVALID_FUNCTION on a file system without streams, as Wine answers, measured).
-// Wine keeps no encryption, compression, sparse ranges or named streams, so those answers
-// are given through the writer's file-information calls; only Windows shows that the
-// temporary file would really have lost them.
+// - GetFinalPathNameByHandle: the length without the NUL, or, for too small a buffer, the
+//   size needed with it; zero for no path (ERROR_PATH_NOT_FOUND: no drive letter). Wine
+//   answers ERROR_MORE_DATA for any path longer than MAX_PATH (measured).
+// - FindNextFile: the order is the file system's; NTFS lists names alphabetically, and Wine
+//   sorts them (measured), which the clean-up cases check before they rely on it.
+// Wine keeps no encryption, compression, sparse ranges or named streams, and tells no final
+// path longer than MAX_PATH, so those answers are given through the writer's
+// file-information calls; only Windows shows that the temporary file would really have
+// lost them.
 //
 // Check: Fault injection in the save
 // Tried: Through TMemIniFile::UpdateFile on a 1.2 MiB file, each step made to fail:
 // reading the attributes, creating the temporary file, the first, second and last write,
 // a short write that reports success, the flush, the rename over the target; also the same
-// on a file that does not exist yet. Refusals that a plain overwrite would not meet:
-// creating the temporary file denied, the disk or quota full, the name too long, a
-// redirector that cannot; no right to replace the target. A target in use (access denied
+// on a file that does not exist yet, and in a folder that does not exist. Refusals that a
+// plain overwrite would not meet: creating the temporary file denied, the disk or quota
+// full, the name too long, a redirector that cannot; no right to replace the target. A target in use (access denied
 // or a sharing violation, as NTFS answers while a scanner holds it) passing and
 // never-ending, within one budget for the save; the rename with POSIX semantics refused.
 // A target that a new file would change: encrypted, compressed, sparse, a reparse point,
 // a second hard link, named streams. Unwritable targets for real: a directory of the
 // file's name, the file held open by another handle that lets others only read, or read
 // and write but not delete, the read-only attribute; and a real holder that shares
-// everything and lets go.
+// everything and lets go, or holds on while the save goes in place by each way there.
+// Final paths of the folder and the file at and around MAX_PATH, none, in another folder,
+// in other case. The clean-up of killed saves' temporary files listed before, between and
+// after names that only look like them, a folder, a held file and a second hard link.
 // Expected: Target keeps its old bytes (or stays absent), no temporary file in the
 // folder; EFCreateError "Cannot create file <path>" for creation and rename, EWriteError
 // "Stream write error" for writes and flush. A refused temporary file, a target we may not
 // replace, one in use past the budget, or one a new file would change: the new bytes
 // written in place, and no temporary file made where the refusal is known first. A passing
-// refusal: saved by rename. The save goes through once the fault is gone.
+// refusal: saved by rename. The save goes through once the fault is gone. In place, a
+// holder makes the save fail as a plain overwrite does. Every abandoned temporary file
+// removed, every other entry kept.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "handles/KernelHandles.h"
@@ -244,51 +259,93 @@ TEST_F(SaveFaultTest, RefusalsGoInPlaceAndPassingLocksAreWaitedOut) {
     Injection injection;
     bool raised;
     std::vector<Route> routes;
-    Step counted;
-    int attempts;  // occurrences of the counted step
+    std::vector<std::pair<Step, int>> counts;  // how often each of these steps ran
   } const cases[] = {
+      // Each answer CreateFile can give where a plain overwrite could still write the file.
       {"creating the temporary file denied", Failing(Step::CreateTemporary, 1, ERROR_ACCESS_DENIED), false,
-       {Route::InPlace}, Step::CreateTemporary, 1},
+       {Route::InPlace}, {{Step::CreateTemporary, 1}, {Step::OpenInPlace, 1}, {Step::Flush, 1}}},
+      {"creating the temporary file: a privilege not held", Failing(Step::CreateTemporary, 1, ERROR_PRIVILEGE_NOT_HELD),
+       false, {Route::InPlace}, {{Step::CreateTemporary, 1}}},
       {"disk full on creating the temporary file", Failing(Step::CreateTemporary, 1, ERROR_DISK_FULL), false,
-       {Route::InPlace}, Step::CreateTemporary, 1},
+       {Route::InPlace}, {{Step::CreateTemporary, 1}}},
+      {"disk full, as a handle sees it", Failing(Step::CreateTemporary, 1, ERROR_HANDLE_DISK_FULL), false,
+       {Route::InPlace}, {{Step::CreateTemporary, 1}}},
       {"quota exceeded on creating the temporary file", Failing(Step::CreateTemporary, 1, 1295), false,
-       {Route::InPlace}, Step::CreateTemporary, 1},
+       {Route::InPlace}, {{Step::CreateTemporary, 1}}},
       {"temporary name too long", Failing(Step::CreateTemporary, 1, ERROR_FILENAME_EXCED_RANGE), false,
-       {Route::InPlace}, Step::CreateTemporary, 1},
+       {Route::InPlace}, {{Step::CreateTemporary, 1}}},
+      {"temporary name's path not found", Failing(Step::CreateTemporary, 1, ERROR_PATH_NOT_FOUND), false,
+       {Route::InPlace}, {{Step::CreateTemporary, 1}}},
+      {"temporary name not valid there", Failing(Step::CreateTemporary, 1, ERROR_INVALID_NAME), false,
+       {Route::InPlace}, {{Step::CreateTemporary, 1}}},
+      {"a file system that refuses the request", Failing(Step::CreateTemporary, 1, ERROR_INVALID_PARAMETER), false,
+       {Route::InPlace}, {{Step::CreateTemporary, 1}}},
       {"a redirector that cannot make it", Failing(Step::CreateTemporary, 1, ERROR_NOT_SUPPORTED), false,
-       {Route::InPlace}, Step::CreateTemporary, 1},
+       {Route::InPlace}, {{Step::CreateTemporary, 1}}},
+      {"a redirector without the function", Failing(Step::CreateTemporary, 1, ERROR_INVALID_FUNCTION), false,
+       {Route::InPlace}, {{Step::CreateTemporary, 1}}},
+      // A taken name is tried again under a new one, sixteen names in all.
       {"temporary names taken twice", Failing(Step::CreateTemporary, 1, ERROR_FILE_EXISTS, 2), false,
-       {Route::Atomic}, Step::CreateTemporary, 3},
+       {Route::Atomic}, {{Step::CreateTemporary, 3}}},
+      {"a temporary name taken, said as already existing", Failing(Step::CreateTemporary, 1, ERROR_ALREADY_EXISTS),
+       false, {Route::Atomic}, {{Step::CreateTemporary, 2}}},
+      {"temporary names taken but the last", Failing(Step::CreateTemporary, 1, ERROR_FILE_EXISTS, 15), false,
+       {Route::Atomic}, {{Step::CreateTemporary, 16}}},
+      {"temporary names taken for good", Failing(Step::CreateTemporary, 1, ERROR_FILE_EXISTS, kForever), true, {},
+       {{Step::CreateTemporary, 16}}},
+      // What the target's attributes say of it.
+      {"the target not found by its attributes: saved as a new file",
+       Failing(Step::Attributes, 1, ERROR_FILE_NOT_FOUND), false, {Route::Atomic},
+       {{Step::Probe, 0}, {Step::CreateTemporary, 1}}},
+      {"the target's path not found by its attributes", Failing(Step::Attributes, 1, ERROR_PATH_NOT_FOUND), false,
+       {Route::Atomic}, {{Step::Probe, 0}, {Step::CreateTemporary, 1}}},
+      // The first open, which asks for what a rename needs.
       {"no right to replace the target", Failing(Step::Probe, 1, ERROR_ACCESS_DENIED), false, {Route::InPlace},
-       Step::CreateTemporary, 0},
-      {"rename denied twice, then allowed", Failing(Step::Replace, 1, ERROR_ACCESS_DENIED, 2), false,
-       {Route::Atomic}, Step::Replace, 3},
-      {"rename shared twice, then allowed", Failing(Step::Replace, 1, ERROR_SHARING_VIOLATION, 2), false,
-       {Route::Atomic}, Step::Replace, 3},
-      {"rename denied for good", Failing(Step::Replace, 1, ERROR_ACCESS_DENIED, kForever), false, {Route::InPlace},
-       Step::Replace, kAllAttempts},
-      {"rename shared for good", Failing(Step::Replace, 1, ERROR_SHARING_VIOLATION, kForever), false,
-       {Route::InPlace}, Step::Replace, kAllAttempts},
-      {"rename with POSIX semantics unknown", Failing(Step::PosixRename, 1, ERROR_INVALID_PARAMETER, kForever),
-       false, {Route::Atomic}, Step::PosixRename, 1},
-      {"rename with POSIX semantics not supported", Failing(Step::PosixRename, 1, ERROR_NOT_SUPPORTED, kForever),
-       false, {Route::Atomic}, Step::PosixRename, 1},
-      {"rename with POSIX semantics denied twice", Failing(Step::PosixRename, 1, ERROR_ACCESS_DENIED, 2), false,
-       {Route::Atomic}, Step::PosixRename, 3},
+       {{Step::Probe, 1}, {Step::CreateTemporary, 0}, {Step::Flush, 1}}},
+      {"no right to replace the target, none to write it",
+       Failing(Step::Probe, 1, ERROR_ACCESS_DENIED).And(Step::OpenInPlace, 1, ERROR_ACCESS_DENIED, kForever), true,
+       {Route::InPlace}, {{Step::OpenInPlace, 1}}},
+      {"the target gone before the first open", Failing(Step::Probe, 1, ERROR_FILE_NOT_FOUND), true, {},
+       {{Step::Probe, 1}, {Step::CreateTemporary, 0}}},
       {"first open shared twice, then allowed", Failing(Step::Probe, 1, ERROR_SHARING_VIOLATION, 2), false,
-       {Route::Atomic}, Step::Probe, 3},
+       {Route::Atomic}, {{Step::Probe, 3}}},
       {"first open shared for good", Failing(Step::Probe, 1, ERROR_SHARING_VIOLATION, kForever), true, {},
-       Step::Probe, kAllAttempts},
+       {{Step::Probe, kAllAttempts}}},
+      // The rename: in use (access denied or a sharing violation) is waited for, then the
+      // bytes go in place; a system that does not know the rename with POSIX semantics gets
+      // the classic one, and is not asked again.
+      {"rename denied twice, then allowed", Failing(Step::Replace, 1, ERROR_ACCESS_DENIED, 2), false,
+       {Route::Atomic}, {{Step::Replace, 3}}},
+      {"rename shared twice, then allowed", Failing(Step::Replace, 1, ERROR_SHARING_VIOLATION, 2), false,
+       {Route::Atomic}, {{Step::Replace, 3}}},
+      {"rename denied for good", Failing(Step::Replace, 1, ERROR_ACCESS_DENIED, kForever), false, {Route::InPlace},
+       {{Step::Replace, kAllAttempts}, {Step::OpenInPlace, 1}, {Step::Flush, 2}}},
+      {"rename shared for good", Failing(Step::Replace, 1, ERROR_SHARING_VIOLATION, kForever), false,
+       {Route::InPlace}, {{Step::Replace, kAllAttempts}}},
+      {"rename with POSIX semantics unknown", Failing(Step::PosixRename, 1, ERROR_INVALID_PARAMETER, kForever),
+       false, {Route::Atomic}, {{Step::PosixRename, 1}}},
+      {"rename with POSIX semantics not supported", Failing(Step::PosixRename, 1, ERROR_NOT_SUPPORTED, kForever),
+       false, {Route::Atomic}, {{Step::PosixRename, 1}}},
+      {"rename with POSIX semantics: a function unknown",
+       Failing(Step::PosixRename, 1, ERROR_INVALID_FUNCTION, kForever), false, {Route::Atomic},
+       {{Step::PosixRename, 1}}},
+      {"rename with POSIX semantics not implemented",
+       Failing(Step::PosixRename, 1, ERROR_CALL_NOT_IMPLEMENTED, kForever), false, {Route::Atomic},
+       {{Step::PosixRename, 1}}},
+      {"rename with POSIX semantics denied twice", Failing(Step::PosixRename, 1, ERROR_ACCESS_DENIED, 2), false,
+       {Route::Atomic}, {{Step::PosixRename, 3}}},
+      {"rename with POSIX semantics shared twice", Failing(Step::PosixRename, 1, ERROR_SHARING_VIOLATION, 2), false,
+       {Route::Atomic}, {{Step::PosixRename, 3}, {Step::Replace, 3}}},
       {"one budget: first open shared twice, rename denied for good",
        Failing(Step::Probe, 1, ERROR_SHARING_VIOLATION, 2).And(Step::Replace, 1, ERROR_ACCESS_DENIED, kForever),
-       false, {Route::InPlace}, Step::Replace, kAllAttempts - 2},
+       false, {Route::InPlace}, {{Step::Replace, kAllAttempts - 2}}},
       {"rename denied, the file in place shared for good",
        Failing(Step::Replace, 1, ERROR_ACCESS_DENIED, kForever).And(Step::OpenInPlace, 1, ERROR_SHARING_VIOLATION,
                                                                      kForever),
-       true, {Route::InPlace}, Step::OpenInPlace, 1},
+       true, {Route::InPlace}, {{Step::OpenInPlace, 1}}},
       {"no right to replace, the file in place shared for good",
        Failing(Step::Probe, 1, ERROR_ACCESS_DENIED).And(Step::OpenInPlace, 1, ERROR_SHARING_VIOLATION, kForever),
-       true, {Route::InPlace}, Step::OpenInPlace, kAllAttempts},
+       true, {Route::InPlace}, {{Step::OpenInPlace, kAllAttempts}}},
   };
   for (const Case& c : cases) {
     // The case is named in each check's message, not by SCOPED_TRACE: gtest keeps its trace
@@ -305,20 +362,38 @@ TEST_F(SaveFaultTest, RefusalsGoInPlaceAndPassingLocksAreWaitedOut) {
     EXPECT_TRUE(ReadBytes(target_) == (c.raised ? old : saved)) << c.name << ": wrong bytes in the target";
     EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"}) << c.name;
     EXPECT_EQ(g_injection.routes, c.routes) << c.name;
-    EXPECT_EQ(g_injection.Seen(c.counted), c.attempts) << c.name;
+    for (const auto& [step, count] : c.counts)
+      EXPECT_EQ(g_injection.Seen(step), count) << c.name << ": step " << static_cast<int>(step);
   }
 }
 
 // A target that a new file would change goes in place at once, before any temporary file
 // exists; the answers are those Windows gives for such files (see the opening comment).
+// The final path (GetFinalPathNameByHandle) tells a name reached through a link that the
+// system does not show as one; Wine tells none longer than MAX_PATH (ERROR_MORE_DATA
+// whatever the buffer, measured), so those are answered here as Windows documents them:
+// the length without the NUL, or the size needed with it when the buffer is too small.
+enum class FinalPath {
+  Real,
+  Long,       // every path one folder level deeper, of `finalPathLevel` characters
+  Unknown,    // none can be told (ERROR_PATH_NOT_FOUND: a volume without a drive letter)
+  Elsewhere,  // a file's in another folder, as through a link the system does not show
+  Upcased,    // a file's in other case, as the folder stores its name
+};
+
 struct IdentityAnswers {
   DWORD attributes = 0;  // added to the file's own
   DWORD links = 1;
   DWORD streamError = ERROR_SUCCESS;  // of the stream list; ERROR_SUCCESS: listed
-  std::vector<std::wstring> streams;  // the list, when listed
+  std::vector<std::wstring> streams = {L"::$DATA"};  // the list, when listed
+  DWORD informationError = ERROR_SUCCESS;  // of the file's information
+  FinalPath finalPath = FinalPath::Real;
+  std::size_t finalPathLevel = 0;
+  int finalPathCalls = 0;
 } g_identity;
 
 BOOL WINAPI AnswerInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) {
+  if (g_identity.informationError) return SetLastError(g_identity.informationError), FALSE;
   if (!GetFileInformationByHandle(file, information)) return FALSE;
   information->dwFileAttributes |= g_identity.attributes;
   information->nNumberOfLinks = g_identity.links;
@@ -350,20 +425,56 @@ BOOL WINAPI AnswerInformationEx(HANDLE file, FILE_INFO_BY_HANDLE_CLASS infoClass
   return TRUE;
 }
 
-const FileIdentityCalls kAnswers = {AnswerInformation, AnswerInformationEx};
+// The final path Wine gives, of a file or a folder, without its NUL; empty when it gives none.
+std::wstring RealFinalPath(HANDLE file) {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetFinalPathNameByHandleW(file, path, MAX_PATH, 0);
+  return length > 0 && length < MAX_PATH ? std::wstring(path, length) : std::wstring();
+}
+
+DWORD WINAPI AnswerFinalPath(HANDLE file, LPWSTR path, DWORD size, DWORD flags) {
+  // A caller that asks for ever fails here instead of hanging the test.
+  if (++g_identity.finalPathCalls > 64 || flags != 0) return SetLastError(ERROR_INVALID_PARAMETER), 0;
+  std::wstring answer = RealFinalPath(file);
+  if (answer.empty() || g_identity.finalPath == FinalPath::Unknown) return SetLastError(ERROR_PATH_NOT_FOUND), 0;
+  FILE_BASIC_INFO basic = {};
+  const bool isFile = GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) &&
+                      !(basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  const std::size_t afterDrive = answer.find(L'\\', 4) + 1;  // "\\?\C:\"
+  if (g_identity.finalPath == FinalPath::Long)
+    answer.insert(afterDrive, std::wstring(g_identity.finalPathLevel - 1, L'p') + L"\\");
+  if (g_identity.finalPath == FinalPath::Elsewhere && isFile) answer.insert(afterDrive, L"elsewhere\\");
+  if (g_identity.finalPath == FinalPath::Upcased && isFile)
+    CharUpperBuffW(answer.data(), static_cast<DWORD>(answer.size()));
+  if (answer.size() >= size) return static_cast<DWORD>(answer.size() + 1);
+  std::memcpy(path, answer.c_str(), (answer.size() + 1) * sizeof(wchar_t));
+  return static_cast<DWORD>(answer.size());
+}
+
+const FileIdentityCalls kAnswers = {AnswerInformation, AnswerInformationEx, AnswerFinalPath};
 
 TEST_F(SaveFaultTest, TargetsANewFileWouldChangeAreWrittenInPlace) {
   const std::string old = LargeIni();
   WriteBytes(target_, old);
   ASSERT_FALSE(SaveChanged(target_).raised);
   const std::string saved = ReadBytes(target_);
+  std::size_t realLength = 0;
+  {
+    const FileHandle file(CreateFileA(target_.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      0, nullptr));
+    realLength = RealFinalPath(file.get()).size();
+  }
+  ASSERT_GT(realLength, 0u);
   SetFileIdentityCallsForTesting(&kAnswers);
 
   const std::vector<std::wstring> dataOnly = {L"::$DATA"};
+  const DWORD none = ERROR_SUCCESS;
+  constexpr std::size_t kName = sizeof "\\BST_UpdateInfo.ini" - 1;  // the folder's final path is that much shorter
   struct Case {
     const char* name;
     IdentityAnswers answers;
     Route route;
+    std::size_t finalPathLength = 0;  // of the target, made so by FinalPath::Long
   } const cases[] = {
       {"a plain file", {0, 1, ERROR_SUCCESS, dataOnly}, Route::Atomic},
       {"encrypted", {FILE_ATTRIBUTE_ENCRYPTED, 1, ERROR_SUCCESS, dataOnly}, Route::InPlace},
@@ -371,6 +482,7 @@ TEST_F(SaveFaultTest, TargetsANewFileWouldChangeAreWrittenInPlace) {
       {"sparse", {FILE_ATTRIBUTE_SPARSE_FILE, 1, ERROR_SUCCESS, dataOnly}, Route::InPlace},
       {"a reparse point", {FILE_ATTRIBUTE_REPARSE_POINT, 1, ERROR_SUCCESS, dataOnly}, Route::InPlace},
       {"a second hard link", {0, 2, ERROR_SUCCESS, dataOnly}, Route::InPlace},
+      {"its information cannot be read", {0, 1, ERROR_SUCCESS, dataOnly, ERROR_ACCESS_DENIED}, Route::InPlace},
       {"a named stream", {0, 1, ERROR_SUCCESS, {L"::$DATA", L":Zone.Identifier:$DATA"}}, Route::InPlace},
       {"a named stream first", {0, 1, ERROR_SUCCESS, {L":thumb:$DATA", L"::$DATA"}}, Route::InPlace},
       {"more streams than the list holds", {0, 1, ERROR_MORE_DATA, {}}, Route::InPlace},
@@ -378,17 +490,34 @@ TEST_F(SaveFaultTest, TargetsANewFileWouldChangeAreWrittenInPlace) {
       {"no streams at all", {0, 1, ERROR_HANDLE_EOF, {}}, Route::Atomic},
       {"a file system without streams", {0, 1, ERROR_INVALID_FUNCTION, {}}, Route::Atomic},
       {"a redirector without streams", {0, 1, ERROR_NOT_SUPPORTED, {}}, Route::Atomic},
+      {"a file system that does not know the stream list", {0, 1, ERROR_INVALID_PARAMETER, {}}, Route::Atomic},
+      {"its final path one short of MAX_PATH", {0, 1, none, dataOnly, none, FinalPath::Long}, Route::Atomic,
+       MAX_PATH - 1},
+      {"its final path MAX_PATH long", {0, 1, none, dataOnly, none, FinalPath::Long}, Route::Atomic, MAX_PATH},
+      {"its final path one over MAX_PATH", {0, 1, none, dataOnly, none, FinalPath::Long}, Route::Atomic,
+       MAX_PATH + 1},
+      {"its folder's final path MAX_PATH long", {0, 1, none, dataOnly, none, FinalPath::Long}, Route::Atomic,
+       MAX_PATH + kName},
+      {"its folder's final path one over MAX_PATH", {0, 1, none, dataOnly, none, FinalPath::Long}, Route::Atomic,
+       MAX_PATH + 1 + kName},
+      {"final paths of a thousand characters", {0, 1, none, dataOnly, none, FinalPath::Long}, Route::Atomic, 1000},
+      {"no final path told", {0, 1, none, dataOnly, none, FinalPath::Unknown}, Route::InPlace},
+      {"its final path in another folder", {0, 1, none, dataOnly, none, FinalPath::Elsewhere}, Route::InPlace},
+      {"its final path in other case", {0, 1, none, dataOnly, none, FinalPath::Upcased}, Route::Atomic},
   };
   for (const Case& c : cases) {
     // Named in each message, not by SCOPED_TRACE (see above).
     WriteBytes(target_, old);
     g_identity = c.answers;
+    if (c.finalPathLength) g_identity.finalPathLevel = c.finalPathLength - realLength;
     g_injection = {};
     EXPECT_FALSE(SaveChanged(target_).raised) << c.name;
     EXPECT_TRUE(ReadBytes(target_) == saved) << c.name << ": wrong bytes in the target";
     EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"}) << c.name;
     EXPECT_EQ(g_injection.routes, std::vector<Route>{c.route}) << c.name;
     EXPECT_EQ(g_injection.Seen(Step::CreateTemporary), c.route == Route::Atomic ? 1 : 0) << c.name;
+    // The folder's and the target's, each asked again at most once with the size it needs.
+    EXPECT_LE(g_identity.finalPathCalls, 4) << c.name;
   }
 }
 
@@ -413,12 +542,149 @@ TEST_F(SaveFaultTest, AScannersShortHoldIsWaitedForAndTheFileStillReplaced) {
   EXPECT_EQ(g_injection.routes, std::vector<Route>{Route::Atomic});
 }
 
+// However the save comes to write in place, it opens the target as a plain overwrite does,
+// sharing nothing: a reader that shares everything and holds the file past the save's
+// budget makes it fail as a plain overwrite fails, with the old bytes kept (CreateFile:
+// an open whose sharing does not allow the access of a handle already open fails with
+// ERROR_SHARING_VIOLATION).
+TEST_F(SaveFaultTest, InPlaceTheTargetIsNotSharedWithAReaderThatHoldsIt) {
+  const std::string old = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n\r\n";
+  SetFileIdentityCallsForTesting(&kAnswers);
+  struct Case {
+    const char* name;
+    Injection injection;
+    IdentityAnswers identity;
+  } const cases[] = {
+      {"no right to replace the target", Failing(Step::Probe, 1, ERROR_ACCESS_DENIED), {}},
+      {"the temporary file refused", Failing(Step::CreateTemporary, 1, ERROR_ACCESS_DENIED), {}},
+      {"a target a new file would change", {}, {0, 2}},
+      // Without the rename with POSIX semantics (before Windows 10 1709, as under Wine) the
+      // reader keeps the classic rename from replacing the file (MS-FSCC, see above).
+      {"the rename refused while the reader holds the file",
+       Failing(Step::PosixRename, 1, ERROR_INVALID_PARAMETER, kForever), {}},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(target_, old);
+    g_injection = c.injection;
+    g_identity = c.identity;
+    FileHandle reader(CreateFileA(target_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(reader) << c.name;
+    const RaisedError error = SaveChanged(target_);
+    reader.reset();
+    EXPECT_TRUE(error.raised) << c.name;
+    EXPECT_EQ(error.className, "EFCreateError") << c.name;
+    EXPECT_EQ(error.message, "Cannot create file " + target_) << c.name;
+    EXPECT_EQ(ReadBytes(target_), old) << c.name;
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"}) << c.name;
+    EXPECT_EQ(g_injection.routes, std::vector<Route>{Route::InPlace}) << c.name;
+  }
+}
+
+// The names the folder lists for the save's search of its temporary files, in its order.
+std::vector<std::string> ListedTemporaryNames(const std::string& target) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  const FindHandle search(FindFirstFileA((target + ".*.tmp").c_str(), &found));
+  if (search) {
+    do names.push_back(found.cFileName);
+    while (FindNextFileA(search.get(), &found));
+  }
+  return names;
+}
+
+// Each save removes the temporary files that killed saves of its target left, and nothing
+// else, wherever they are listed among names that only look like them, a folder of such a
+// name, one that a process holds, and a second name of another file. The folder lists
+// names in order, case aside (NTFS by its index, Wine sorts them: measured), so each case's
+// names set the order: skipped entries before, between and after the abandoned ones.
+TEST_F(SaveFaultTest, TheCleanUpRemovesEveryAbandonedTemporaryFileWhereverItIsListed) {
+  enum class Kind { Abandoned, LooksLikeOne, Folder, Held, SecondName };
+  struct Entry {
+    std::string suffix;  // after "BST_UpdateInfo.ini"
+    Kind kind;
+  };
+  const Entry abandoned1 = {".1-0-0.tmp", Kind::Abandoned}, abandoned5 = {".5-ab-0.tmp", Kind::Abandoned},
+              abandoned9 = {".9f-0-1.tmp", Kind::Abandoned}, abandonedInCaps = {".E-0-0.TMP", Kind::Abandoned};
+  const Entry oneGroup = {".0.tmp", Kind::LooksLikeOne}, twoGroups = {".2-0.tmp", Kind::LooksLikeOne},
+              notHex = {".3-x-0.tmp", Kind::LooksLikeOne}, emptyGroup = {".4--0.tmp", Kind::LooksLikeOne},
+              fourGroups = {".6-0-0-0.tmp", Kind::LooksLikeOne}, twoEnds = {".7-0-0.tmp.tmp", Kind::LooksLikeOne},
+              backup = {".backup.tmp", Kind::LooksLikeOne};
+  const Entry folder0 = {".0-0-0.tmp", Kind::Folder}, folder8 = {".8-0-0.tmp", Kind::Folder};
+  const Entry held0 = {".0-0-0.tmp", Kind::Held}, heldC = {".c-0-0.tmp", Kind::Held};
+  const Entry second0 = {".0-0-0.tmp", Kind::SecondName}, secondD = {".d-0-0.tmp", Kind::SecondName};
+  struct Case {
+    const char* name;
+    std::vector<Entry> entries;  // in the order they are listed
+  } const cases[] = {
+      {"a look-alike, then an abandoned file", {oneGroup, abandoned1}},
+      {"an abandoned file, then a look-alike", {abandoned1, twoGroups}},
+      {"abandoned files around a look-alike", {abandoned1, twoGroups, abandoned5}},
+      {"look-alikes around abandoned files", {oneGroup, abandoned1, notHex, emptyGroup, abandoned5, fourGroups, twoEnds,
+                                              abandoned9, backup}},
+      {"a folder, then abandoned files", {folder0, abandoned1, abandoned5}},
+      {"abandoned files around a folder", {abandoned5, folder8, abandoned9}},
+      {"a held file, then an abandoned file", {held0, abandoned1}},
+      {"abandoned files around a held file", {abandoned9, heldC, abandonedInCaps}},
+      {"a second name, then an abandoned file", {second0, abandoned1}},
+      {"abandoned files around a second name", {abandoned9, secondD, abandonedInCaps}},
+      {"every kind, abandoned ones last", {oneGroup, twoGroups, notHex, emptyGroup, abandoned5, folder8, abandoned9,
+                                           backup, heldC, secondD, abandonedInCaps}},
+      {"abandoned files alone", {abandoned1, abandoned5, abandoned9, abandonedInCaps}},
+      {"nothing to remove", {oneGroup, folder8, heldC, secondD}},
+  };
+  const ScratchFolder elsewhere;
+  const std::string other = elsewhere / "other.ini";
+  const std::string old = "[UpdateState]\r\nPendingFlag=1\r\n\r\n";
+  for (const Case& c : cases) {
+    WriteBytes(target_, old);
+    WriteBytes(other, "not the save's\r\n");
+    std::vector<std::string> listed, kept = {"BST_UpdateInfo.ini"};
+    std::vector<FileHandle> holders;
+    for (const Entry& entry : c.entries) {
+      const std::string name = "BST_UpdateInfo.ini" + entry.suffix;
+      const std::string path = folder_ + "\\" + name;
+      listed.push_back(name);
+      if (entry.kind != Kind::Abandoned) kept.push_back(name);
+      if (entry.kind == Kind::Folder) {
+        MakeFolders(path);
+      } else if (entry.kind == Kind::SecondName) {
+        ASSERT_TRUE(CreateHardLinkA(path.c_str(), other.c_str(), nullptr)) << c.name << ": " << GetLastError();
+      } else {
+        WriteBytes(path, "[UpdateState]\r\n");
+      }
+      if (entry.kind == Kind::Held)
+        holders.emplace_back(CreateFileA(path.c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+    }
+    ASSERT_EQ(ListedTemporaryNames(target_), listed) << c.name << ": not listed in the order the case needs";
+
+    g_injection = {};
+    EXPECT_FALSE(SaveChanged(target_).raised) << c.name;
+    holders.clear();
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(FolderEntries(folder_), kept) << c.name;
+    EXPECT_EQ(ReadBytes(other), "not the save's\r\n") << c.name;
+    for (const std::string& name : FolderEntries(folder_)) RemoveTree(folder_ + "\\" + name);
+    RemoveTree(other);
+  }
+}
+
 TEST_F(SaveFaultTest, FailedSaveOfANewFileLeavesNothingBehind) {
   for (const Step step : {Step::CreateTemporary, Step::Write, Step::Flush, Step::Replace}) {
     g_injection = Failing(step, 1);
     EXPECT_TRUE(SaveChanged(target_).raised);
     EXPECT_TRUE(FolderEntries(folder_).empty()) << "step " << static_cast<int>(step);
   }
+  // In a folder that does not exist, as a plain overwrite would fail there.
+  g_injection = {};
+  const std::string missing = folder_ + "\\missing\\BST_UpdateInfo.ini";
+  const RaisedError error = SaveChanged(missing);
+  EXPECT_TRUE(error.raised);
+  EXPECT_EQ(error.className, "EFCreateError");
+  EXPECT_EQ(error.message, "Cannot create file " + missing);
+  EXPECT_TRUE(FolderEntries(folder_).empty());
 }
 
 // Targets that cannot be replaced, without any injected fault.

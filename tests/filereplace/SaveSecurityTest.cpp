@@ -1,20 +1,37 @@
 // The save carries the target's security over to the file that replaces it, seen through
 // the writer's security calls: what is read from the target is what is put on the
-// temporary file before the rename, with its inheritance kept, and a target whose
-// security cannot be read or carried over is written in place instead.
+// temporary file before the rename, part by part (owner, group, the DACL and whether it
+// inherits, the integrity label, the audit entries and whether they inherit), through a
+// handle opened for just those parts; a target whose security cannot be read or carried
+// over is written in place instead.
 //
 // Wine keeps no file ACLs: it reports a made-up default and accepts every change without
-// keeping it. So these tests replace the two system calls and look at what the writer
-// asks of them. Only a run on real Windows can show that the renamed file really holds
-// the old owner, DACL, SACL and integrity label; that Windows gives the creator of the
-// temporary file the WRITE_DAC and WRITE_OWNER access asked for; that it refuses a
-// foreign owner without the restore privilege (so such files are written in place); and
-// that a SACL is read only with the security privilege enabled.
+// keeping it. So these tests replace the two system calls, answer them as Windows
+// documents, and look at what the writer asks of them. Only a run on real Windows can show
+// that the renamed file really holds the old owner, DACL, SACL and integrity label; that
+// Windows gives the creator of the temporary file the WRITE_DAC and WRITE_OWNER access asked
+// for; that it refuses a foreign owner without the restore privilege (so such files are
+// written in place); and that a SACL is read only with the security privilege enabled.
+//
+// Windows' answers given here (learn.microsoft.com):
+// - SACL Access Right: getting or setting the SACL needs ACCESS_SYSTEM_SECURITY, granted
+//   only while SE_SECURITY_NAME is enabled. Wine grants it to any process, so the rows of a
+//   process without the privilege refuse the SACL read (ERROR_PRIVILEGE_NOT_HELD).
+// - SECURITY_INFORMATION: LABEL_SECURITY_INFORMATION names the mandatory label, an entry of
+//   the SACL, which READ_CONTROL reads; such a read shows the label's entries alone.
+// - SetSecurityInfo: PROTECTED_ and UNPROTECTED_DACL_SECURITY_INFORMATION (and _SACL_) say
+//   whether the list inherits from the folder, SE_DACL_PROTECTED and SE_SACL_PROTECTED in
+//   the control bits (SECURITY_DESCRIPTOR_CONTROL) whether the target's did.
+// - NtQueryObject, PUBLIC_OBJECT_BASIC_INFORMATION.GrantedAccess: the access of the handle
+//   the temporary file was made with.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <sddl.h>
+#include <winternl.h>
 
+#include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -42,8 +59,9 @@ std::string Sddl(SECURITY_INFORMATION parts, PSID owner, PSID group, PACL dacl, 
   if (parts & (SACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION))
     SetSecurityDescriptorSacl(&descriptor, TRUE, sacl, FALSE);
   char* text = nullptr;
-  if (!ConvertSecurityDescriptorToStringSecurityDescriptorA(&descriptor, SDDL_REVISION_1, parts & kContent, &text,
-                                                            nullptr))
+  const SECURITY_INFORMATION shown =
+      (parts & kContent) | (parts & LABEL_SECURITY_INFORMATION ? SACL_SECURITY_INFORMATION : 0);
+  if (!ConvertSecurityDescriptorToStringSecurityDescriptorA(&descriptor, SDDL_REVISION_1, shown, &text, nullptr))
     return "(not convertible)";
   std::string result = text;
   LocalFree(text);
@@ -68,7 +86,7 @@ Parts PartsOf(PSECURITY_DESCRIPTOR descriptor, SECURITY_INFORMATION parts) {
 }
 
 // The parts of the SDDL descriptor `sddl` named by `parts`, as Sddl() gives them.
-std::string TargetSddl(const char* sddl, SECURITY_INFORMATION parts) {
+std::string Printed(const char* sddl, SECURITY_INFORMATION parts) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor, nullptr))
     return "(not parsed)";
@@ -86,27 +104,69 @@ std::string FileNameOf(HANDLE file) {
   return std::string(wide.begin(), wide.end());
 }
 
+// The access `handle` was opened with.
+ACCESS_MASK GrantedAccess(HANDLE handle) {
+  PUBLIC_OBJECT_BASIC_INFORMATION information = {};
+  return NtQueryObject(handle, ObjectBasicInformation, &information, sizeof information, nullptr) >= 0
+             ? information.GrantedAccess
+             : 0;
+}
+
+// Enables or disables SE_SECURITY_NAME in this process's token; false when it holds none.
+bool SetSecurityPrivilege(bool enable) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token)) return false;
+  TOKEN_PRIVILEGES privileges = {};
+  privileges.PrivilegeCount = 1;
+  privileges.Privileges[0].Attributes = enable ? SE_PRIVILEGE_ENABLED : 0;
+  const bool done = LookupPrivilegeValueA(nullptr, SE_SECURITY_NAME, &privileges.Privileges[0].Luid) &&
+                    AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr) &&
+                    GetLastError() == ERROR_SUCCESS;
+  CloseHandle(token);
+  return done;
+}
+
 struct Call {
   std::string file;
   SECURITY_INFORMATION parts;
-  std::string sddl;  // of what was put on the file
+  std::string sddl;    // of what was put on the file
+  ACCESS_MASK access;  // of the handle it was put through
 };
 
 // What the target's security is taken to be, and what the calls answer.
 struct Answers {
   const char* targetSddl = "";
-  DWORD getError = ERROR_SUCCESS;
+  bool privileged = false;              // the SACL may be read
+  DWORD getError = ERROR_SUCCESS;       // of every read
+  DWORD labelError = ERROR_SUCCESS;     // of a read of the label without the SACL
   DWORD setError = ERROR_SUCCESS;
   std::vector<Call> gets, sets;
 } g_answers;
 
+// The target's descriptor as a read of `parts` shows it: the label without the SACL is the
+// SACL's label entries alone, and no SACL where it has none.
+std::string ViewOf(const std::string& sddl, SECURITY_INFORMATION parts) {
+  if (parts & SACL_SECURITY_INFORMATION) return sddl;
+  std::string view = std::regex_replace(sddl, std::regex("\\(AU;[^)]*\\)"), "");
+  const std::size_t sacl = view.find("S:", view.find("D:"));
+  if (sacl != std::string::npos && view.find('(', sacl) == std::string::npos) view.erase(sacl);
+  return view;
+}
+
 DWORD WINAPI FakeGet(HANDLE file, SE_OBJECT_TYPE, SECURITY_INFORMATION parts, PSID* owner, PSID* group, PACL* dacl,
                      PACL* sacl, PSECURITY_DESCRIPTOR* descriptor) {
-  g_answers.gets.push_back({FileNameOf(file), parts, {}});
+  g_answers.gets.push_back({FileNameOf(file), parts, {}, GrantedAccess(file)});
   if (g_answers.getError) return g_answers.getError;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(g_answers.targetSddl, SDDL_REVISION_1, descriptor,
-                                                            nullptr))
+  if ((parts & SACL_SECURITY_INFORMATION) && !g_answers.privileged) return ERROR_PRIVILEGE_NOT_HELD;
+  if ((parts & LABEL_SECURITY_INFORMATION) && !(parts & SACL_SECURITY_INFORMATION) && g_answers.labelError)
+    return g_answers.labelError;
+  const std::string view = ViewOf(g_answers.targetSddl, parts);
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(view.c_str(), SDDL_REVISION_1, descriptor, nullptr))
     return GetLastError();
+  // Wine's parser takes the "P" of "S:P" for a protected DACL: the bits as the text has them.
+  SetSecurityDescriptorControl(*descriptor, SE_DACL_PROTECTED | SE_SACL_PROTECTED,
+                               (view.find("D:P") != std::string::npos ? SE_DACL_PROTECTED : 0) |
+                                   (view.find("S:P") != std::string::npos ? SE_SACL_PROTECTED : 0));
   const Parts found = PartsOf(*descriptor, parts);
   *owner = found.owner;
   *group = found.group;
@@ -117,7 +177,7 @@ DWORD WINAPI FakeGet(HANDLE file, SE_OBJECT_TYPE, SECURITY_INFORMATION parts, PS
 
 DWORD WINAPI FakeSet(HANDLE file, SE_OBJECT_TYPE, SECURITY_INFORMATION parts, PSID owner, PSID group, PACL dacl,
                      PACL sacl) {
-  g_answers.sets.push_back({FileNameOf(file), parts, Sddl(parts, owner, group, dacl, sacl)});
+  g_answers.sets.push_back({FileNameOf(file), parts, Sddl(parts, owner, group, dacl, sacl), GrantedAccess(file)});
   return g_answers.setError;
 }
 
@@ -137,6 +197,7 @@ protected:
     SafeFileWriter::SetRouteHookForTesting(RecordRoute);
   }
   void TearDown() override {
+    SetSecurityPrivilege(false);
     FileSecurity::SetCallsForTesting(nullptr);
     SafeFileWriter::SetRouteHookForTesting(nullptr);
   }
@@ -148,29 +209,57 @@ protected:
 TEST_F(SaveSecurityTest, TheTargetsSecurityGoesOntoTheTemporaryFileOrTheSaveGoesInPlace) {
   const std::string old = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n\r\n";
   const std::string saved = "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=pkg.exe\r\n\r\n";
+  constexpr SECURITY_INFORMATION kOwnerGroupDacl =
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  constexpr SECURITY_INFORMATION kInheritedDacl = kOwnerGroupDacl | UNPROTECTED_DACL_SECURITY_INFORMATION;
+  constexpr SECURITY_INFORMATION kLabel = LABEL_SECURITY_INFORMATION;
+  constexpr SECURITY_INFORMATION kSacl = SACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION;
+  const char* const kAuditAndLabel = "O:BAG:BAD:(A;;FA;;;WD)S:(AU;SAFA;FA;;;WD)(ML;;NW;;;HI)";
   struct Case {
     const char* name;
     const char* targetSddl;
-    DWORD getError, setError;
-    SECURITY_INFORMATION protection;  // the inheritance flag the writer must pass
+    bool privileged;
+    DWORD getError, labelError, setError;
     Route route;
+    SECURITY_INFORMATION parts;  // put on the temporary file, protection flags included
+    const char* sddl;            // what was put there
   } const cases[] = {
-      {"protected DACL", "O:BAG:SYD:P(A;;FA;;;BU)(A;;FA;;;SY)", 0, 0, PROTECTED_DACL_SECURITY_INFORMATION,
-       Route::Atomic},
-      {"inherited DACL", "O:SYG:SYD:AI(A;ID;FA;;;BU)(A;ID;FR;;;WD)", 0, 0, UNPROTECTED_DACL_SECURITY_INFORMATION,
-       Route::Atomic},
-      {"integrity label", "O:BAG:BAD:(A;;FA;;;WD)S:(ML;;NW;;;HI)", 0, 0, UNPROTECTED_DACL_SECURITY_INFORMATION,
-       Route::Atomic},
-      {"security cannot be put on the new file", "O:BAG:SYD:(A;;FA;;;BU)", 0, ERROR_INVALID_OWNER,
-       UNPROTECTED_DACL_SECURITY_INFORMATION, Route::InPlace},
-      {"security cannot be read", "", ERROR_ACCESS_DENIED, 0, 0, Route::InPlace},
+      {"owner, group and a protected DACL", "O:BAG:SYD:P(A;;FA;;;BU)(A;;FA;;;SY)", false, 0, 0, 0, Route::Atomic,
+       kOwnerGroupDacl | PROTECTED_DACL_SECURITY_INFORMATION, "O:BAG:SYD:(A;;FA;;;BU)(A;;FA;;;SY)"},
+      {"an inherited DACL", "O:SYG:BUD:AI(A;ID;FA;;;BU)(A;ID;FR;;;WD)", false, 0, 0, 0, Route::Atomic,
+       kInheritedDacl, "O:SYG:BUD:(A;ID;FA;;;BU)(A;ID;FR;;;WD)"},
+      {"a label, without the privilege", "O:BAG:BAD:(A;;FA;;;WD)S:(ML;;NW;;;HI)", false, 0, 0, 0, Route::Atomic,
+       kInheritedDacl | kLabel, "O:BAG:BAD:(A;;FA;;;WD)S:(ML;;NW;;;HI)"},
+      {"a label beside audit entries, without the privilege: the label alone", kAuditAndLabel, false, 0, 0, 0,
+       Route::Atomic, kInheritedDacl | kLabel, "O:BAG:BAD:(A;;FA;;;WD)S:(ML;;NW;;;HI)"},
+      {"audit entries without the privilege: not readable, not carried", "O:BAG:BAD:(A;;FA;;;WD)S:(AU;SAFA;FA;;;WD)",
+       false, 0, 0, 0, Route::Atomic, kInheritedDacl, "O:BAG:BAD:(A;;FA;;;WD)"},
+      {"a label that cannot be read: owner, group and DACL", "O:BAG:BAD:(A;;FA;;;WD)S:(ML;;NW;;;HI)", false, 0,
+       ERROR_NOT_SUPPORTED, 0, Route::Atomic, kInheritedDacl, "O:BAG:BAD:(A;;FA;;;WD)"},
+      {"audit entries and a label, with the privilege", kAuditAndLabel, true, 0, 0, 0, Route::Atomic,
+       kInheritedDacl | kSacl | UNPROTECTED_SACL_SECURITY_INFORMATION, kAuditAndLabel},
+      {"protected audit entries, with the privilege", "O:BAG:BAD:(A;;FA;;;WD)S:P(AU;SAFA;FA;;;WD)", true, 0, 0, 0,
+       Route::Atomic, kInheritedDacl | kSacl | PROTECTED_SACL_SECURITY_INFORMATION,
+       "O:BAG:BAD:(A;;FA;;;WD)S:(AU;SAFA;FA;;;WD)"},
+      {"a label alone, with the privilege", "O:BAG:BAD:P(A;;FA;;;WD)S:(ML;;NW;;;HI)", true, 0, 0, 0, Route::Atomic,
+       kOwnerGroupDacl | PROTECTED_DACL_SECURITY_INFORMATION | kSacl | UNPROTECTED_SACL_SECURITY_INFORMATION,
+       "O:BAG:BAD:(A;;FA;;;WD)S:(ML;;NW;;;HI)"},
+      {"no SACL, with the privilege", "O:BAG:SYD:(A;;FA;;;BU)", true, 0, 0, 0, Route::Atomic, kInheritedDacl,
+       "O:BAG:SYD:(A;;FA;;;BU)"},
+      {"security cannot be put on the new file", "O:BAG:SYD:(A;;FA;;;BU)", false, 0, 0, ERROR_INVALID_OWNER,
+       Route::InPlace, kInheritedDacl, "O:BAG:SYD:(A;;FA;;;BU)"},
+      {"security cannot be read", "", false, ERROR_ACCESS_DENIED, 0, 0, Route::InPlace, 0, nullptr},
   };
   for (const Case& c : cases) {
     // The case is named in each check's message, not by SCOPED_TRACE: gtest keeps its trace
     // stack in a thread-local registry that a watcher thread clears, and under the emulated
     // 32-bit Wine that crashed or hung this loop at random (measured; not seen on win64).
+    if (!SetSecurityPrivilege(c.privileged) && c.privileged) {
+      std::printf("%s: left out, this process cannot enable SeSecurityPrivilege\n", c.name);
+      continue;
+    }
     WriteBytes(target_, old);
-    g_answers = {c.targetSddl, c.getError, c.setError, {}, {}};
+    g_answers = {c.targetSddl, c.privileged, c.getError, c.labelError, c.setError, {}, {}};
     g_routes.clear();
     {
       TMemIniFile store(target_);
@@ -181,30 +270,28 @@ TEST_F(SaveSecurityTest, TheTargetsSecurityGoesOntoTheTemporaryFileOrTheSaveGoes
     EXPECT_EQ(FolderEntries(scratch_.Path()), std::vector<std::string>{"BST_UpdateInfo.ini"}) << c.name;
     EXPECT_EQ(g_routes, std::vector<Route>{c.route}) << c.name;
     ASSERT_FALSE(g_answers.gets.empty()) << c.name;
-    for (const Call& get : g_answers.gets) EXPECT_TRUE(EndsWith(get.file, "\\BST_UpdateInfo.ini"))
-        << c.name << ": " << get.file;
-    if (c.getError) {
+    for (const Call& get : g_answers.gets) {
+      EXPECT_TRUE(EndsWith(get.file, "\\BST_UpdateInfo.ini")) << c.name << ": " << get.file;
+      // The SACL only through a handle that may read it, the rest through any.
+      if (get.parts & SACL_SECURITY_INFORMATION) {
+        EXPECT_TRUE(get.access & ACCESS_SYSTEM_SECURITY) << c.name << ": access " << std::hex << get.access;
+      }
+      EXPECT_TRUE(get.access & READ_CONTROL) << c.name << ": access " << std::hex << get.access;
+    }
+    if (!c.sddl) {
       EXPECT_TRUE(g_answers.sets.empty()) << c.name << ": nothing read, nothing to put anywhere";
       continue;
     }
-    // One read, of owner, group and DACL at least; what it gave goes onto the new file,
-    // the SACL part only when the target has one.
-    const Call& read = g_answers.gets.back();
-    EXPECT_EQ(read.parts & (OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION),
-              OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION) << c.name;
+    // Put once, on the temporary file, through a handle with the rights for just those parts.
     ASSERT_EQ(g_answers.sets.size(), 1u) << c.name;
     const Call& written = g_answers.sets[0];
     EXPECT_TRUE(EndsWith(written.file, ".tmp")) << c.name << ": " << written.file;
-    const bool hasSacl = std::string(c.targetSddl).find("S:") != std::string::npos;
-    const SECURITY_INFORMATION saclParts = SACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION;
-    EXPECT_EQ(written.parts & kContent, read.parts & kContent & (hasSacl ? kContent : ~saclParts)) << c.name;
-    EXPECT_EQ(written.parts & (PROTECTED_DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION),
-              c.protection) << c.name;
-    EXPECT_EQ(written.sddl, TargetSddl(c.targetSddl, written.parts)) << c.name;
-    if (hasSacl) {
-      EXPECT_TRUE(written.parts & LABEL_SECURITY_INFORMATION) << c.name;
-      EXPECT_NE(written.sddl.find("S:"), std::string::npos) << c.name << ": " << written.sddl;
-    }
+    EXPECT_EQ(written.parts, c.parts) << c.name << ": parts " << std::hex << written.parts;
+    EXPECT_EQ(written.sddl, Printed(c.sddl, c.parts)) << c.name;
+    const ACCESS_MASK rights = WRITE_DAC | WRITE_OWNER | ACCESS_SYSTEM_SECURITY;
+    EXPECT_EQ(written.access & rights,
+              WRITE_DAC | WRITE_OWNER | (c.parts & SACL_SECURITY_INFORMATION ? ACCESS_SYSTEM_SECURITY : 0))
+        << c.name << ": access " << std::hex << written.access;
   }
 }
 

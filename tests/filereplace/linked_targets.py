@@ -13,13 +13,14 @@ Check: Linked update-state files
 Tried: The real tool under Wine on BST_UpdateInfo.ini with a second hard link in the same
 folder; as a symbolic link to a file in another folder; as a plain file; and with names
 like its temporary files (BST_UpdateInfo.ini.1a2b-3-4.tmp) in the updates folder that are a
-symbolic link, and a second hard link, to files in another folder, beside an abandoned
+symbolic link, and a second hard link, to files in another folder, and a plain file whose
+name only looks like one (BST_UpdateInfo.ini.0-backup.tmp), all listed before an abandoned
 plain one.
 Expected: Exit code 0 every time. The hard-linked file is written in place: both names
 show the reset and the link count stays 2. The symbolic link is still a link and the file
 it points to shows the reset. The plain file is replaced by a new file (a new inode)
 holding the reset. The files behind the temporary-looking links keep their bytes and the
-links stay; the abandoned plain temporary file is removed.
+links stay, as does the look-alike; the abandoned plain temporary file is removed.
 """
 
 import os
@@ -109,6 +110,10 @@ def temporary_looking_links(c):
         write(behind, PRECIOUS)
         make(behind, os.path.join(c.p.folder, name))
         links[name] = behind
+    # Listed first (the folder lists names in order), and not the save's: a clean-up that
+    # stopped at the first name it skips would leave the abandoned file.
+    look_alike = os.path.join(c.p.folder, "BST_UpdateInfo.ini.0-backup.tmp")
+    write(look_alike, PRECIOUS)
     abandoned = os.path.join(c.p.folder, "BST_UpdateInfo.ini.9d-0-0.tmp")
     write(abandoned, OLD)
     c.run_tool()
@@ -116,6 +121,7 @@ def temporary_looking_links(c):
     for name, behind in links.items():
         c.check(os.path.exists(behind) and read(behind) == PRECIOUS, "the file behind %s" % name)
         c.check(os.path.lexists(os.path.join(c.p.folder, name)), "the link %s removed" % name)
+    c.check(os.path.exists(look_alike) and read(look_alike) == PRECIOUS, "the look-alike's bytes")
     c.check(not os.path.lexists(abandoned), "the abandoned temporary file stayed")
 
 

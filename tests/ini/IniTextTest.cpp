@@ -92,6 +92,10 @@ TEST(IniText, SaveRewritesTheTextByTheRules) {
       {"header of blanks only", "[ \t]\r\nk=v\r\n", "[]\r\nk=v\r\n\r\n"},
       {"key and value of blanks only", "[A]\r\n \t= \t\r\n", "[A]\r\n=\r\n\r\n"},
       {"lone bracket is a plain line", "[A]\r\n]\r\n", "[A]\r\n]\r\n\r\n"},
+      // A header starts with '[': bytes below it and above it are no header.
+      {"line ending in ']' is a plain line", "[A]\r\nUpdateState]\r\n", "[A]\r\nUpdateState]\r\n\r\n"},
+      {"line ending in ']', lower case", "[A]\r\nupdateState]\r\n", "[A]\r\nupdateState]\r\n\r\n"},
+      {"line ending in ']' before the first section", "UpdateState]\r\nPendingFlag=1\r\n", ""},
       {"high bytes kept", "[\xC4]\r\n\xE9=\xFF\r\n", "[\xC4]\r\n\xE9=\xFF\r\n\r\n"},
       {"'!' is not trimmed", "[A]\r\n!k=v!\r\n", "[A]\r\n!k=v!\r\n\r\n"},
       {"';' inside a line kept", "[A]\r\nk=v ;x\r\n", "[A]\r\nk=v ;x\r\n\r\n"},
