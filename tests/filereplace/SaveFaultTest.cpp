@@ -52,7 +52,9 @@
 // everything and lets go, or holds on while the save goes in place by each way there.
 // Final paths of the folder and the file at and around MAX_PATH, none, in another folder,
 // in other case. The clean-up of killed saves' temporary files listed before, between and
-// after names that only look like them, a folder, a held file and a second hard link.
+// after names that only look like them, a folder, a held file and a second hard link,
+// whichever way the save goes on and however the target is named; the save's own
+// temporary file opened by another handle while it is written, and left as by a kill.
 // Expected: Target keeps its old bytes (or stays absent), no temporary file in the
 // folder; EFCreateError "Cannot create file <path>" for creation and rename, EWriteError
 // "Stream write error" for writes and flush. A refused temporary file, a target we may not
@@ -60,7 +62,8 @@
 // written in place, and no temporary file made where the refusal is known first. A passing
 // refusal: saved by rename. The save goes through once the fault is gone. In place, a
 // holder makes the save fail as a plain overwrite does. Every abandoned temporary file
-// removed, every other entry kept.
+// removed, the save's own included, every other entry kept; no one else opens the
+// temporary file while the save writes it.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -121,9 +124,31 @@ BOOL WINAPI ShortWrite(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, L
   return done;
 }
 
+// The folder whose temporary file is looked at as the save flushes it: its name, and
+// whether another handle could open it then.
+struct TemporaryWatch {
+  std::string folder;
+  std::vector<std::string> names;
+  bool openedByOthers = false;
+} g_watch;
+
+bool EndsWithTmp(const std::string& name) { return name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0; }
+
+void LookAtTheTemporaryFile() {
+  for (const std::string& name : FolderEntries(g_watch.folder)) {
+    if (!EndsWithTmp(name)) continue;
+    g_watch.names.push_back(name);
+    const FileHandle other(CreateFileA((g_watch.folder + "\\" + name).c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       0, nullptr));
+    if (other) g_watch.openedByOthers = true;
+  }
+}
+
 DWORD InjectFault(Step step) {
   const int count = ++g_injection.seen[static_cast<int>(step)];
   if (step == Step::Replace && count == 2) g_holder.reset();
+  if (step == Step::Flush && !g_watch.folder.empty()) LookAtTheTemporaryFile();
   for (const Fault& fault : g_injection.faults)
     if (fault.step == step && count >= fault.at && count - fault.at < fault.times) return fault.error;
   return ERROR_SUCCESS;
@@ -175,6 +200,7 @@ protected:
   }
   void TearDown() override {
     g_holder.reset();
+    g_watch = {};
     SafeFileWriter::SetFaultHookForTesting(nullptr);
     SafeFileWriter::SetRouteHookForTesting(nullptr);
     SafeFileWriter::SetWriteCallForTesting(nullptr);
@@ -390,10 +416,13 @@ struct IdentityAnswers {
   FinalPath finalPath = FinalPath::Real;
   std::size_t finalPathLevel = 0;
   int finalPathCalls = 0;
+  int informationErrorFrom = 1;  // the call that first gets informationError
+  int informationCalls = 0;
 } g_identity;
 
 BOOL WINAPI AnswerInformation(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) {
-  if (g_identity.informationError) return SetLastError(g_identity.informationError), FALSE;
+  if (g_identity.informationError && ++g_identity.informationCalls >= g_identity.informationErrorFrom)
+    return SetLastError(g_identity.informationError), FALSE;
   if (!GetFileInformationByHandle(file, information)) return FALSE;
   information->dwFileAttributes |= g_identity.attributes;
   information->nNumberOfLinks = g_identity.links;
@@ -483,6 +512,8 @@ TEST_F(SaveFaultTest, TargetsANewFileWouldChangeAreWrittenInPlace) {
       {"a reparse point", {FILE_ATTRIBUTE_REPARSE_POINT, 1, ERROR_SUCCESS, dataOnly}, Route::InPlace},
       {"a second hard link", {0, 2, ERROR_SUCCESS, dataOnly}, Route::InPlace},
       {"its information cannot be read", {0, 1, ERROR_SUCCESS, dataOnly, ERROR_ACCESS_DENIED}, Route::InPlace},
+      {"its information refused when asked again",
+       {0, 1, ERROR_SUCCESS, dataOnly, ERROR_ACCESS_DENIED, FinalPath::Real, 0, 0, 2}, Route::InPlace},
       {"a named stream", {0, 1, ERROR_SUCCESS, {L"::$DATA", L":Zone.Identifier:$DATA"}}, Route::InPlace},
       {"a named stream first", {0, 1, ERROR_SUCCESS, {L":thumb:$DATA", L"::$DATA"}}, Route::InPlace},
       {"more streams than the list holds", {0, 1, ERROR_MORE_DATA, {}}, Route::InPlace},
@@ -616,6 +647,9 @@ TEST_F(SaveFaultTest, TheCleanUpRemovesEveryAbandonedTemporaryFileWhereverItIsLi
   struct Case {
     const char* name;
     std::vector<Entry> entries;  // in the order they are listed
+    Injection injection = {};
+    DWORD handleAttributes = 0;  // what every file's handle adds to its attributes
+    bool slashes = false;        // the target named with '/' between folder and name
   } const cases[] = {
       {"a look-alike, then an abandoned file", {oneGroup, abandoned1}},
       {"an abandoned file, then a look-alike", {abandoned1, twoGroups}},
@@ -632,6 +666,14 @@ TEST_F(SaveFaultTest, TheCleanUpRemovesEveryAbandonedTemporaryFileWhereverItIsLi
                                            backup, heldC, secondD, abandonedInCaps}},
       {"abandoned files alone", {abandoned1, abandoned5, abandoned9, abandonedInCaps}},
       {"nothing to remove", {oneGroup, folder8, heldC, secondD}},
+      // However the save goes on, and however the target is named.
+      {"no right to replace the target", {oneGroup, abandoned1, abandoned9},
+       Failing(Step::Probe, 1, ERROR_ACCESS_DENIED)},
+      {"the temporary file refused", {oneGroup, abandoned1}, Failing(Step::CreateTemporary, 1, ERROR_ACCESS_DENIED)},
+      {"the target named with '/'", {oneGroup, abandoned1}, {}, 0, true},
+      // A link is skipped by its listed attributes, and again by its handle's (Windows
+      // shows both; Wine neither).
+      {"links by their handles", {abandoned1, abandoned9}, {}, FILE_ATTRIBUTE_REPARSE_POINT},
   };
   const ScratchFolder elsewhere;
   const std::string other = elsewhere / "other.ini";
@@ -645,7 +687,7 @@ TEST_F(SaveFaultTest, TheCleanUpRemovesEveryAbandonedTemporaryFileWhereverItIsLi
       const std::string name = "BST_UpdateInfo.ini" + entry.suffix;
       const std::string path = folder_ + "\\" + name;
       listed.push_back(name);
-      if (entry.kind != Kind::Abandoned) kept.push_back(name);
+      if (entry.kind != Kind::Abandoned || c.handleAttributes) kept.push_back(name);
       if (entry.kind == Kind::Folder) {
         MakeFolders(path);
       } else if (entry.kind == Kind::SecondName) {
@@ -660,8 +702,12 @@ TEST_F(SaveFaultTest, TheCleanUpRemovesEveryAbandonedTemporaryFileWhereverItIsLi
     }
     ASSERT_EQ(ListedTemporaryNames(target_), listed) << c.name << ": not listed in the order the case needs";
 
-    g_injection = {};
-    EXPECT_FALSE(SaveChanged(target_).raised) << c.name;
+    g_injection = c.injection;
+    g_identity = {};
+    g_identity.attributes = c.handleAttributes;
+    if (c.handleAttributes) SetFileIdentityCallsForTesting(&kAnswers);
+    EXPECT_FALSE(SaveChanged(c.slashes ? folder_ + "/BST_UpdateInfo.ini" : target_).raised) << c.name;
+    SetFileIdentityCallsForTesting(nullptr);
     holders.clear();
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(FolderEntries(folder_), kept) << c.name;
@@ -669,6 +715,19 @@ TEST_F(SaveFaultTest, TheCleanUpRemovesEveryAbandonedTemporaryFileWhereverItIsLi
     for (const std::string& name : FolderEntries(folder_)) RemoveTree(folder_ + "\\" + name);
     RemoveTree(other);
   }
+
+  // The save's own temporary file, which no one else may open while it is written, has a
+  // name that the clean-up of a later save removes when a killed save leaves it.
+  WriteBytes(target_, old);
+  g_injection = {};
+  g_watch.folder = folder_;
+  EXPECT_FALSE(SaveChanged(target_).raised);
+  g_watch.folder.clear();
+  ASSERT_EQ(g_watch.names.size(), 1u);
+  EXPECT_FALSE(g_watch.openedByOthers) << g_watch.names[0];
+  WriteBytes(folder_ + "\\" + g_watch.names[0], old);
+  EXPECT_FALSE(SaveChanged(target_).raised);
+  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"}) << g_watch.names[0];
 }
 
 TEST_F(SaveFaultTest, FailedSaveOfANewFileLeavesNothingBehind) {

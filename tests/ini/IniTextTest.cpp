@@ -87,6 +87,7 @@ TEST(IniText, SaveRewritesTheTextByTheRules) {
       {"duplicate keys kept", "[A]\r\nk=1\r\nk=2\r\n", "[A]\r\nk=1\r\nk=2\r\n\r\n"},
       {"NUL ends the text", std::string("[A]\r\nk=v\0[B]\r\nx=y\r\n", 19), "[A]\r\nk=v\r\n\r\n"},
       {"unclosed header is a plain line", "[A]\r\n[B\r\n", "[A]\r\n[B\r\n\r\n"},
+      {"unclosed header ending in a byte above ']'", "[A]\r\n[b\r\n", "[A]\r\n[b\r\n\r\n"},
       {"header with =", "[a=b]\r\n", "[a=b]\r\n\r\n"},
       {"empty header", "[]\r\nk=v\r\n", "[]\r\nk=v\r\n\r\n"},
       {"header of blanks only", "[ \t]\r\nk=v\r\n", "[]\r\nk=v\r\n\r\n"},
