@@ -41,8 +41,8 @@ protected:
     RemoveTree("E:\\ResetPendingUpdate.exe");
   }
 
-  ProcessResult RunTool(const std::string& arguments = "") {
-    return RunProcess(Quoted(tool_) + (arguments.empty() ? "" : " " + arguments));
+  ProcessResult RunTool(const std::string& arguments = "", bool errorPipe = false) {
+    return RunProcess(Quoted(tool_) + (arguments.empty() ? "" : " " + arguments), 60000, errorPipe);
   }
 
   std::string tool_;
@@ -262,7 +262,9 @@ TEST_F(ResetToolTest, UnwritableFileGivesTheApplicationErrorBoxAndStaysIntact) {
     if (c.block == Block::ReadOnly) SetFileAttributesA(kStateFile.c_str(), FILE_ATTRIBUTE_READONLY);
     const std::vector<std::string> entriesBefore = FolderEntries(kUpdates);
 
-    const ProcessResult run = RunTool();
+    // Given an error handle too, as a script's redirection: a person sees the box, and
+    // the handle gets nothing.
+    const ProcessResult run = RunTool("", true);
     holder.reset();
 
     ASSERT_TRUE(Started(run));
@@ -270,6 +272,7 @@ TEST_F(ResetToolTest, UnwritableFileGivesTheApplicationErrorBoxAndStaysIntact) {
     ASSERT_EQ(run.boxes.size(), 1u);
     EXPECT_EQ(run.boxes[0].caption, "Application Error");
     EXPECT_TRUE(std::regex_match(run.boxes[0].text, expectedText)) << run.boxes[0].text;
+    EXPECT_EQ(run.errorOutput, "");
     EXPECT_EQ(FolderEntries(kUpdates), entriesBefore) << "no temporary file left";
     if (c.block == Block::Directory) {
       EXPECT_TRUE(GetFileAttributesA(kStateFile.c_str()) & FILE_ATTRIBUTE_DIRECTORY);

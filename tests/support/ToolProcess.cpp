@@ -99,6 +99,17 @@ std::string FileState(const std::string& path) {
          UtcText(written);
 }
 
+// Takes what the pipe holds now, without waiting for more.
+void Drain(HANDLE pipe, std::string& into) {
+  DWORD available = 0;
+  while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+    char chunk[4096];
+    DWORD read = 0;
+    if (!ReadFile(pipe, chunk, std::min<DWORD>(available, sizeof chunk), &read, nullptr) || read == 0) return;
+    into.append(chunk, read);
+  }
+}
+
 }  // namespace
 
 std::string StartErrorText(const char* call, const std::string& commandLine, DWORD error) {
@@ -107,23 +118,42 @@ std::string StartErrorText(const char* call, const std::string& commandLine, DWO
          SystemMessage(error) + "); " + FileState(program) + "; command line: " + commandLine;
 }
 
-ProcessResult RunProcess(const std::string& commandLine, DWORD timeoutMs) {
+ProcessResult RunProcess(const std::string& commandLine, DWORD timeoutMs, bool errorPipe) {
   ProcessResult result;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
+  KernelHandle pipeRead;
+  KernelHandle pipeWrite;
+  if (errorPipe) {
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    // Without the pipe nothing could be seen on it, so an absent pipe is a failed start.
+    if (!CreatePipe(&read, &write, &inheritable, 0)) {
+      result.startError = StartErrorText("CreatePipe", commandLine, GetLastError());
+      return result;
+    }
+    pipeRead.reset(read);
+    pipeWrite.reset(write);
+    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdError = write;
+  }
   PROCESS_INFORMATION info{};
   std::string mutableLine = commandLine;
-  if (!CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+  if (!CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, pipeWrite ? TRUE : FALSE, 0, nullptr, nullptr,
                       &startup, &info)) {
     result.startError = StartErrorText("CreateProcessA", commandLine, GetLastError());
     return result;
   }
   KernelHandle process(info.hProcess);
   KernelHandle thread(info.hThread);
+  pipeWrite.reset();  // the program holds its own copy
 
   std::vector<HWND> answered;
   const ULONGLONG deadline = GetTickCount64() + timeoutMs;
   while (WaitForSingleObject(process.get(), 50) == WAIT_TIMEOUT) {
+    if (pipeRead) Drain(pipeRead.get(), result.errorOutput);
     BoxSearch search{info.dwProcessId, {}};
     EnumWindows(CollectDialogs, reinterpret_cast<LPARAM>(&search));
     for (HWND box : search.found) {
@@ -139,6 +169,7 @@ ProcessResult RunProcess(const std::string& commandLine, DWORD timeoutMs) {
       break;
     }
   }
+  if (pipeRead) Drain(pipeRead.get(), result.errorOutput);
   GetExitCodeProcess(process.get(), &result.exitCode);
   return result;
 }

@@ -18,11 +18,13 @@ struct ProcessResult {
   DWORD exitCode = 0;
   bool timedOut = false;  // killed after the time limit
   std::vector<SeenMessageBox> boxes;
+  std::string errorOutput;  // what arrived on the error pipe, when it had one
 };
 
 // Runs `commandLine` (program path first, quoted as needed) and waits up to `timeoutMs`.
-// Every dialog box of the child is read and its OK (or first) button pressed.
-ProcessResult RunProcess(const std::string& commandLine, DWORD timeoutMs = 60000);
+// Every dialog box of the child is read and its OK (or first) button pressed. With
+// `errorPipe` the child's standard error handle is a pipe that this process reads.
+ProcessResult RunProcess(const std::string& commandLine, DWORD timeoutMs = 60000, bool errorPipe = false);
 
 // For ASSERT_TRUE before a run's results are read: success when the program was started,
 // else a failure with the start error, so that a failed start is never taken for an exit code.
