@@ -55,6 +55,8 @@
 // after names that only look like them, a folder, a held file and a second hard link,
 // whichever way the save goes on and however the target is named; the save's own
 // temporary file opened by another handle while it is written, and left as by a kill.
+// In place and after a refused rename, a longer and a shorter text on a full disk or
+// quota, and with room.
 // Expected: Target keeps its old bytes (or stays absent), no temporary file in the
 // folder; EFCreateError "Cannot create file <path>" for creation and rename, EWriteError
 // "Stream write error" for writes and flush. A refused temporary file, a target we may not
@@ -63,7 +65,8 @@
 // refusal: saved by rename. The save goes through once the fault is gone. In place, a
 // holder makes the save fail as a plain overwrite does. Every abandoned temporary file
 // removed, the save's own included, every other entry kept; no one else opens the
-// temporary file while the save writes it.
+// temporary file while the save writes it. In place, a longer text that finds no room
+// fails with "Stream write error" before a byte of the file changes.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -166,18 +169,26 @@ struct RaisedError {
   std::string message;
 };
 
-// Loads `path`, resets the pending record as the tool does and saves: shorter than before,
-// so that a save in place must cut off the old end.
-RaisedError SaveChanged(const std::string& path) {
+// Loads `path`, lets `edit` change it and saves it, with the error the save raised.
+template <typename Edit>
+RaisedError Save(const std::string& path, Edit edit) {
   try {
     TMemIniFile store(path);
-    store.WriteInteger("UpdateState", "PendingFlag", 0);
-    store.WriteString("UpdateState", "PendingFN", "");
+    edit(store);
     store.UpdateFile();
   } catch (const Exception& error) {
     return {true, error.ClassName(), error.Message()};
   }
   return {};
+}
+
+// Resets the pending record as the tool does: shorter than before, so that a save in
+// place must cut off the old end.
+RaisedError SaveChanged(const std::string& path) {
+  return Save(path, [](TMemIniFile& store) {
+    store.WriteInteger("UpdateState", "PendingFlag", 0);
+    store.WriteString("UpdateState", "PendingFN", "");
+  });
 }
 
 // Text big enough that the save hands the writer several pieces.
@@ -810,19 +821,16 @@ BOOL WINAPI FullDiskForTheTarget(HANDLE file, LPCVOID data, DWORD size, LPDWORD 
 }
 
 RaisedError SavePendingName(const std::string& path, const std::string& pendingName) {
-  try {
-    TMemIniFile store(path);
-    store.WriteString("UpdateState", "PendingFN", pendingName);
-    store.UpdateFile();
-  } catch (const Exception& error) {
-    return {true, error.ClassName(), error.Message()};
-  }
-  return {};
+  return Save(path, [&](TMemIniFile& store) { store.WriteString("UpdateState", "PendingFN", pendingName); });
 }
 
 // In place, a longer text is given its length before the first byte is overwritten, so
 // that a full disk refuses the save while the file is still whole; a shorter one needs no
-// room. On the rename route the length is never asked for.
+// room. On the rename route the length is never asked for. SetEndOfFile (learn.microsoft.com)
+// sets the file size; NTFS gives a file that is not sparse the allocation for it there and
+// then, so a volume without room refuses the length itself (ERROR_DISK_FULL). Wine
+// lengthens the Unix file with ftruncate, which leaves a hole and never runs out of room,
+// so that answer is given through the Grow step's seam.
 TEST_F(SaveFaultTest, InPlaceALongerTextOnAFullDiskFailsBeforeAByteChanges) {
   const std::string old = LargeIni();
   const std::string longer(4096, 'L');
