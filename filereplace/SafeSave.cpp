@@ -17,6 +17,7 @@ namespace {
 std::atomic<SafeFileWriter::FaultHook> g_faultHook{nullptr};
 std::atomic<SafeFileWriter::RouteHook> g_routeHook{nullptr};
 std::atomic<decltype(&WriteFile)> g_write{WriteFile};
+std::atomic<decltype(&SetFileInformationByHandle)> g_setBasicInfo{SetFileInformationByHandle};
 
 void Tell(SafeFileWriter::Route route) {
   if (const auto hook = g_routeHook.load()) hook(route);
@@ -166,6 +167,9 @@ bool RenameOver(HANDLE file, const std::string& target, FILE_INFO_BY_HANDLE_CLAS
 void SafeFileWriter::SetFaultHookForTesting(FaultHook hook) { g_faultHook = hook; }
 void SafeFileWriter::SetRouteHookForTesting(RouteHook hook) { g_routeHook = hook; }
 void SafeFileWriter::SetWriteCallForTesting(decltype(&WriteFile) write) { g_write = write ? write : WriteFile; }
+void SafeFileWriter::SetBasicInfoCallForTesting(decltype(&SetFileInformationByHandle) call) {
+  g_setBasicInfo = call ? call : SetFileInformationByHandle;
+}
 
 bool SafeFileWriter::RetryBudget::Pause() {
   // Virus scanners, indexers and backup tools hold files for milliseconds.
@@ -243,7 +247,7 @@ bool SafeFileWriter::CreateTemporary(DWORD attributes, const LARGE_INTEGER* crea
   // The creation time, as a file overwritten in place keeps it; zero leaves a time as is.
   FILE_BASIC_INFO times = {};
   if (creationTime) times.CreationTime = *creationTime;
-  if ((creationTime && !SetFileInformationByHandle(temporary_.get(), FileBasicInfo, &times, sizeof times)) ||
+  if ((creationTime && !g_setBasicInfo.load()(temporary_.get(), FileBasicInfo, &times, sizeof times)) ||
       (security && !security->WriteTo(temporary_.get()))) {
     RemoveTemporary();
     return false;

@@ -62,6 +62,9 @@ public:
   // WriteFile, replaceable by tests (a short write that reports success); nullptr restores
   // the system's.
   static void SetWriteCallForTesting(decltype(&WriteFile) write);
+  // SetFileInformationByHandle as it gives the temporary file the target's creation time,
+  // replaceable by tests (Wine keeps no creation time it is given); nullptr restores it.
+  static void SetBasicInfoCallForTesting(decltype(&SetFileInformationByHandle) call);
   using FaultHook = DWORD (*)(Step step);
   static void SetFaultHookForTesting(FaultHook hook);
 

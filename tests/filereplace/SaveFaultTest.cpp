@@ -215,6 +215,7 @@ protected:
     SafeFileWriter::SetFaultHookForTesting(nullptr);
     SafeFileWriter::SetRouteHookForTesting(nullptr);
     SafeFileWriter::SetWriteCallForTesting(nullptr);
+    SafeFileWriter::SetBasicInfoCallForTesting(nullptr);
     SetFileIdentityCallsForTesting(nullptr);
   }
 
@@ -869,6 +870,87 @@ TEST_F(SaveFaultTest, InPlaceALongerTextOnAFullDiskFailsBeforeAByteChanges) {
     }
     EXPECT_TRUE(ReadBytes(target_) == (c.raised ? old : saved)) << c.name << ": wrong bytes in the target";
     EXPECT_EQ(g_injection.Seen(Step::Grow), c.grows) << c.name;
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"}) << c.name;
+  }
+}
+
+// What the save asks to be set on a file's basic information, and an error to answer with.
+struct BasicInfoRequests {
+  int calls = 0;
+  std::string path;  // of the file whose times were set
+  FILE_BASIC_INFO info = {};
+  DWORD refuseWith = ERROR_SUCCESS;
+} g_basicInfo;
+
+BOOL WINAPI RecordBasicInfo(HANDLE file, FILE_INFO_BY_HANDLE_CLASS infoClass, LPVOID info, DWORD size) {
+  if (infoClass == FileBasicInfo && size >= sizeof(FILE_BASIC_INFO)) {
+    ++g_basicInfo.calls;
+    char path[MAX_PATH * 4] = {};
+    if (GetFinalPathNameByHandleA(file, path, sizeof path, 0) < sizeof path) g_basicInfo.path = path;
+    g_basicInfo.info = *static_cast<const FILE_BASIC_INFO*>(info);
+    if (g_basicInfo.refuseWith != ERROR_SUCCESS) {
+      SetLastError(g_basicInfo.refuseWith);
+      return FALSE;
+    }
+  }
+  return SetFileInformationByHandle(file, infoClass, info, size);
+}
+
+FILE_BASIC_INFO BasicInfoOf(const std::string& path) {
+  FILE_BASIC_INFO info = {};
+  const FileHandle file(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                    nullptr));
+  EXPECT_TRUE(file && GetFileInformationByHandleEx(file.get(), FileBasicInfo, &info, sizeof info)) << path;
+  return info;
+}
+
+// The renamed file keeps the target's creation time, as a file overwritten in place does:
+// it is set on the temporary file, and only it (the other times are the save's own); a
+// temporary file that cannot take it is dropped for the in-place route. Wine keeps no
+// creation time it is given (it reports the last write time as a file's creation time,
+// measured), so the time is seen where the
+// writer sets it, through its SetFileInformationByHandle seam; only Windows shows the
+// renamed file holding it.
+TEST_F(SaveFaultTest, TheTargetsCreationTimeGoesOntoTheTemporaryFileOrTheSaveGoesInPlace) {
+  const std::string old = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n\r\n";
+  const std::string saved = "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n";
+  struct Case {
+    const char* name;
+    bool exists;
+    DWORD refuseWith;
+    int calls;
+    Route route;
+  } const cases[] = {
+      {"an existing file", true, ERROR_SUCCESS, 1, Route::Atomic},
+      {"the time refused", true, ERROR_ACCESS_DENIED, 1, Route::InPlace},
+      {"a new file", false, ERROR_SUCCESS, 0, Route::Atomic},
+  };
+  SafeFileWriter::SetBasicInfoCallForTesting(RecordBasicInfo);
+  for (const Case& c : cases) {
+    DeleteFileA(target_.c_str());
+    FILE_BASIC_INFO before = {};
+    if (c.exists) {
+      WriteBytes(target_, old);
+      before = BasicInfoOf(target_);
+      ASSERT_NE(before.CreationTime.QuadPart, 0) << c.name;
+    }
+    g_injection = {};
+    g_basicInfo = {};
+    g_basicInfo.refuseWith = c.refuseWith;
+    EXPECT_FALSE(SaveChanged(target_).raised) << c.name;
+    EXPECT_EQ(g_basicInfo.calls, c.calls) << c.name;
+    if (c.calls) {
+      EXPECT_EQ(g_basicInfo.info.CreationTime.QuadPart, before.CreationTime.QuadPart) << c.name;
+      EXPECT_EQ(g_basicInfo.info.LastAccessTime.QuadPart, 0) << c.name;
+      EXPECT_EQ(g_basicInfo.info.LastWriteTime.QuadPart, 0) << c.name;
+      EXPECT_EQ(g_basicInfo.info.ChangeTime.QuadPart, 0) << c.name;
+      EXPECT_EQ(g_basicInfo.info.FileAttributes, 0u) << c.name;
+      EXPECT_TRUE(!g_basicInfo.path.empty() && !g_basicInfo.path.ends_with("\\BST_UpdateInfo.ini"))
+          << c.name << ": set on " << g_basicInfo.path;
+    }
+    EXPECT_EQ(g_injection.routes, std::vector<Route>{c.route}) << c.name;
+    EXPECT_EQ(ReadBytes(target_), saved) << c.name;
     EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"}) << c.name;
   }
 }
