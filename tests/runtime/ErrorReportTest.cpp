@@ -101,3 +101,53 @@ TEST_F(SessionSeam, SessionZeroGoesWithoutBoxesWhateverItsStationSays) {
     EXPECT_EQ(g_askedAbout, GetCurrentProcessId()) << "the session asked about is this process's";
   }
 }
+
+// Where no box is seen, the text goes to the standard error handle that the starter gave,
+// a pipe or a file (a script's redirection); without a handle nothing is written and the
+// call still returns. A console handle is left out: under the emulated 32-bit Wine a
+// process here cannot open its console's CONOUT$, and one that frees its console fails
+// at exit.
+TEST_F(SessionSeam, UnseenErrorsGoToTheStandardErrorHandle) {
+  SetSessionQueryForTesting(InSessionZero);
+  struct RestoredAtEnd {
+    HANDLE given = GetStdHandle(STD_ERROR_HANDLE);
+    ~RestoredAtEnd() { SetStdHandle(STD_ERROR_HANDLE, given); }
+  } const standardError;
+  const std::string text = "Access violation at address 00000000. Read of address 00000000";
+  const std::string written = text + "\r\n";
+
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  ASSERT_TRUE(CreatePipe(&read, &write, nullptr, 0));
+  const KernelHandle pipeRead(read);
+  const KernelHandle pipeWrite(write);
+  SetStdHandle(STD_ERROR_HANDLE, pipeWrite.get());
+  ReportError(text, "Application Error", MB_OK | MB_ICONSTOP);
+  // Only what is there: a read of an empty pipe would wait for ever.
+  std::string piped(written.size() + 16, '\0');
+  DWORD got = 0;
+  ASSERT_TRUE(PeekNamedPipe(pipeRead.get(), piped.data(), static_cast<DWORD>(piped.size()), &got, nullptr, nullptr));
+  piped.resize(got);
+  EXPECT_EQ(piped, written) << "a pipe";
+
+  char folder[MAX_PATH] = {};
+  char name[MAX_PATH] = {};
+  ASSERT_TRUE(GetTempPathA(sizeof folder, folder) && GetTempFileNameA(folder, "err", 0, name));
+  {
+    const FileHandle file(CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(file);
+    SetStdHandle(STD_ERROR_HANDLE, file.get());
+    ReportError(text, "Application Error", MB_OK | MB_ICONSTOP);
+  }
+  {
+    const FileHandle file(CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    std::string saved(written.size() + 16, '\0');
+    ASSERT_TRUE(file && ReadFile(file.get(), saved.data(), static_cast<DWORD>(saved.size()), &got, nullptr));
+    saved.resize(got);
+    EXPECT_EQ(saved, written) << "a file";
+  }
+  DeleteFileA(name);
+
+  SetStdHandle(STD_ERROR_HANDLE, nullptr);
+  ReportError(text, "Application Error", MB_OK | MB_ICONSTOP);
+}
