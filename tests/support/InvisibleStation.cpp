@@ -1,8 +1,7 @@
 #include "tests/support/InvisibleStation.h"
 
-#include <algorithm>
-
 #include "handles/KernelHandles.h"
+#include "tests/support/ErrorPipe.h"
 #include "tests/support/ToolProcess.h"
 
 namespace {
@@ -39,17 +38,6 @@ InvisibleStation MakeInvisibleStation(std::string& error) {
   return made;
 }
 
-// Takes what the pipe holds now, without waiting for more.
-void Drain(HANDLE pipe, std::string& into) {
-  DWORD available = 0;
-  while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
-    char chunk[4096];
-    DWORD read = 0;
-    if (!ReadFile(pipe, chunk, std::min<DWORD>(available, sizeof chunk), &read, nullptr) || read == 0) return;
-    into.append(chunk, read);
-  }
-}
-
 }  // namespace
 
 UnattendedResult RunOnInvisibleStation(const std::string& commandLine, ErrorHandle errorHandle,
@@ -68,20 +56,13 @@ UnattendedResult RunOnInvisibleStation(const std::string& commandLine, ErrorHand
   startup.cb = sizeof startup;
   startup.lpDesktop = station.desktopPath.data();
   startup.dwFlags = STARTF_USESTDHANDLES;
-  KernelHandle pipeRead;
-  KernelHandle pipeWrite;
+  ErrorPipe pipe;
   if (errorHandle == ErrorHandle::Pipe) {
-    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    HANDLE read = nullptr;
-    HANDLE write = nullptr;
-    if (!CreatePipe(&read, &write, &inheritable, 0)) {
+    if (!MakeErrorPipe(pipe)) {
       result.startError = StartErrorText("CreatePipe (its standard error)", commandLine, GetLastError());
       return result;
     }
-    pipeRead.reset(read);
-    pipeWrite.reset(write);
-    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-    startup.hStdError = write;
+    startup.hStdError = pipe.write.get();
   }
 
   PROCESS_INFORMATION info{};
@@ -93,11 +74,11 @@ UnattendedResult RunOnInvisibleStation(const std::string& commandLine, ErrorHand
   }
   KernelHandle process(info.hProcess);
   KernelHandle thread(info.hThread);
-  pipeWrite.reset();  // the program holds its own copy
+  pipe.write.reset();  // the program holds its own copy
 
   const ULONGLONG deadline = GetTickCount64() + timeoutMs;
   while (WaitForSingleObject(process.get(), 50) == WAIT_TIMEOUT) {
-    if (pipeRead) Drain(pipeRead.get(), result.errorOutput);
+    if (pipe.read) Drain(pipe.read.get(), result.errorOutput);
     if (GetTickCount64() > deadline) {
       TerminateProcess(process.get(), 0xDEAD);
       WaitForSingleObject(process.get(), 5000);
@@ -105,7 +86,7 @@ UnattendedResult RunOnInvisibleStation(const std::string& commandLine, ErrorHand
       break;
     }
   }
-  if (pipeRead) Drain(pipeRead.get(), result.errorOutput);
+  if (pipe.read) Drain(pipe.read.get(), result.errorOutput);
   GetExitCodeProcess(process.get(), &result.exitCode);
   return result;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "handles/KernelHandles.h"
+#include "tests/support/ErrorPipe.h"
 
 namespace {
 
@@ -99,17 +100,6 @@ std::string FileState(const std::string& path) {
          UtcText(written);
 }
 
-// Takes what the pipe holds now, without waiting for more.
-void Drain(HANDLE pipe, std::string& into) {
-  DWORD available = 0;
-  while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
-    char chunk[4096];
-    DWORD read = 0;
-    if (!ReadFile(pipe, chunk, std::min<DWORD>(available, sizeof chunk), &read, nullptr) || read == 0) return;
-    into.append(chunk, read);
-  }
-}
-
 }  // namespace
 
 std::string StartErrorText(const char* call, const std::string& commandLine, DWORD error) {
@@ -122,38 +112,31 @@ ProcessResult RunProcess(const std::string& commandLine, DWORD timeoutMs, bool e
   ProcessResult result;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
-  KernelHandle pipeRead;
-  KernelHandle pipeWrite;
+  ErrorPipe pipe;
   if (errorPipe) {
-    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    HANDLE read = nullptr;
-    HANDLE write = nullptr;
     // Without the pipe nothing could be seen on it, so an absent pipe is a failed start.
-    if (!CreatePipe(&read, &write, &inheritable, 0)) {
+    if (!MakeErrorPipe(pipe)) {
       result.startError = StartErrorText("CreatePipe", commandLine, GetLastError());
       return result;
     }
-    pipeRead.reset(read);
-    pipeWrite.reset(write);
-    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdError = write;
+    startup.hStdError = pipe.write.get();
   }
   PROCESS_INFORMATION info{};
   std::string mutableLine = commandLine;
-  if (!CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, pipeWrite ? TRUE : FALSE, 0, nullptr, nullptr,
+  if (!CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, pipe.write ? TRUE : FALSE, 0, nullptr, nullptr,
                       &startup, &info)) {
     result.startError = StartErrorText("CreateProcessA", commandLine, GetLastError());
     return result;
   }
   KernelHandle process(info.hProcess);
   KernelHandle thread(info.hThread);
-  pipeWrite.reset();  // the program holds its own copy
+  pipe.write.reset();  // the program holds its own copy
 
   std::vector<HWND> answered;
   const ULONGLONG deadline = GetTickCount64() + timeoutMs;
   while (WaitForSingleObject(process.get(), 50) == WAIT_TIMEOUT) {
-    if (pipeRead) Drain(pipeRead.get(), result.errorOutput);
+    if (pipe.read) Drain(pipe.read.get(), result.errorOutput);
     BoxSearch search{info.dwProcessId, {}};
     EnumWindows(CollectDialogs, reinterpret_cast<LPARAM>(&search));
     for (HWND box : search.found) {
@@ -169,7 +152,7 @@ ProcessResult RunProcess(const std::string& commandLine, DWORD timeoutMs, bool e
       break;
     }
   }
-  if (pipeRead) Drain(pipeRead.get(), result.errorOutput);
+  if (pipe.read) Drain(pipe.read.get(), result.errorOutput);
   GetExitCodeProcess(process.get(), &result.exitCode);
   return result;
 }
