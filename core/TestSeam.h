@@ -1,0 +1,43 @@
+#pragma once
+// The one way a test reaches into a room: the calls and observers a room lets tests
+// replace sit in one table (`Calls`), read through one atomic pointer whose default is
+// the system's table. The table's type and the room's seam are declared in that room's
+// testing header (`<Room>Testing.h`), which no product file outside the room includes;
+// tests replace the table only through `ScopedSeamOverride`, which puts back what was
+// there on every path, a failed assertion's early return included.
+
+#include <atomic>
+
+template <class Calls>
+class TestSeam {
+public:
+  explicit constexpr TestSeam(const Calls& system) : system_(&system), current_(&system) {}
+  TestSeam(const TestSeam&) = delete;
+  TestSeam& operator=(const TestSeam&) = delete;
+
+  // The table in force: the system's unless a test replaced it.
+  const Calls& operator*() const { return *current_.load(std::memory_order_acquire); }
+  const Calls* operator->() const { return current_.load(std::memory_order_acquire); }
+  const Calls& System() const { return *system_; }
+
+private:
+  template <class>
+  friend class ScopedSeamOverride;
+  const Calls* Exchange(const Calls* calls) { return current_.exchange(calls, std::memory_order_acq_rel); }
+
+  const Calls* const system_;
+  std::atomic<const Calls*> current_;
+};
+
+template <class Calls>
+class ScopedSeamOverride {
+public:
+  ScopedSeamOverride(TestSeam<Calls>& seam, const Calls& calls) : seam_(seam), previous_(seam.Exchange(&calls)) {}
+  ~ScopedSeamOverride() { seam_.Exchange(previous_); }
+  ScopedSeamOverride(const ScopedSeamOverride&) = delete;
+  ScopedSeamOverride& operator=(const ScopedSeamOverride&) = delete;
+
+private:
+  TestSeam<Calls>& seam_;
+  const Calls* const previous_;
+};
