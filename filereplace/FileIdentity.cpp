@@ -1,17 +1,13 @@
 #include "filereplace/FileIdentity.h"
 
-#include <atomic>
 #include <cstring>
 #include <vector>
 
 #include "core/PathText.h"
+#include "filereplace/FileReplaceTesting.h"
 #include "handles/KernelHandles.h"
 
 namespace {
-
-const FileIdentityCalls kSystemCalls = {GetFileInformationByHandle, GetFileInformationByHandleEx,
-                                         GetFinalPathNameByHandleW};
-std::atomic<const FileIdentityCalls*> g_calls{&kSystemCalls};
 
 // Kinds of file whose replacement by a new file changes more than the bytes.
 constexpr DWORD kStorageAttributes =
@@ -20,7 +16,7 @@ constexpr DWORD kStorageAttributes =
 std::wstring FinalPathOf(HANDLE handle) {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = g_calls.load()->finalPath(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    const DWORD length = filereplace::Seam()->finalPath(handle, path.data(), static_cast<DWORD>(path.size()), 0);
     if (length == 0) return {};
     if (length < path.size()) {
       path.resize(length);
@@ -44,7 +40,7 @@ bool MeansNoStreams(DWORD error) {
 bool HasNamedStreams(HANDLE file) {
   // Room for the data stream and a few names; a list that does not fit has names.
   alignas(FILE_STREAM_INFO) unsigned char buffer[1024];
-  if (!g_calls.load()->informationEx(file, FileStreamInfo, buffer, sizeof buffer))
+  if (!filereplace::Seam()->informationEx(file, FileStreamInfo, buffer, sizeof buffer))
     return !MeansNoStreams(GetLastError());
   static constexpr wchar_t kDataStream[] = L"::$DATA";
   for (std::size_t offset = 0;;) {
@@ -62,8 +58,6 @@ bool HasNamedStreams(HANDLE file) {
 }
 
 }  // namespace
-
-void SetFileIdentityCallsForTesting(const FileIdentityCalls* calls) { g_calls = calls ? calls : &kSystemCalls; }
 
 std::wstring WidePath(const std::string& path) {
   const int length = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
@@ -83,7 +77,7 @@ std::wstring FinalFolderPathOf(const std::string& path) {
 
 bool IsOwnPlainFile(HANDLE file, const std::string& path, DWORD pathAttributes, const std::wstring& finalFolder) {
   BY_HANDLE_FILE_INFORMATION information;
-  if (!g_calls.load()->information(file, &information)) return false;
+  if (!filereplace::Seam()->information(file, &information)) return false;
   if ((pathAttributes | information.dwFileAttributes) & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
     return false;
   if (information.nNumberOfLinks != 1) return false;
@@ -100,6 +94,6 @@ bool IsOwnPlainFile(HANDLE file, const std::string& path, DWORD pathAttributes, 
 
 bool HasStorageANewFileLoses(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION information;
-  if (!g_calls.load()->information(file, &information)) return true;
+  if (!filereplace::Seam()->information(file, &information)) return true;
   return (information.dwFileAttributes & kStorageAttributes) || HasNamedStreams(file);
 }

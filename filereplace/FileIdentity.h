@@ -9,16 +9,6 @@
 
 #include <string>
 
-// The calls that tell, replaceable by tests to give the answers Windows documents where
-// Wine cannot (it keeps no encryption, compression or streams, and tells no final path
-// longer than MAX_PATH); nullptr restores the system's.
-struct FileIdentityCalls {
-  decltype(&GetFileInformationByHandle) information;
-  decltype(&GetFileInformationByHandleEx) informationEx;
-  decltype(&GetFinalPathNameByHandleW) finalPath;
-};
-void SetFileIdentityCallsForTesting(const FileIdentityCalls* calls);
-
 // `path` in the process's ANSI code page, as a UTF-16 string for the wide calls.
 std::wstring WidePath(const std::string& path);
 

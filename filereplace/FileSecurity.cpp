@@ -1,26 +1,20 @@
 #include "filereplace/FileSecurity.h"
 
-#include <atomic>
-
+#include "filereplace/FileReplaceTesting.h"
 #include "handles/KernelHandles.h"
 
 namespace {
-
-const FileSecurity::Calls kSystemCalls = {GetSecurityInfo, SetSecurityInfo};
-std::atomic<const FileSecurity::Calls*> g_calls{&kSystemCalls};
 
 constexpr SECURITY_INFORMATION kRequired =
     OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
 
 }  // namespace
 
-void FileSecurity::SetCallsForTesting(const Calls* calls) { g_calls = calls ? calls : &kSystemCalls; }
-
 bool FileSecurity::ReadParts(HANDLE file, SECURITY_INFORMATION parts) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   owner_ = group_ = nullptr;
   dacl_ = sacl_ = nullptr;
-  if (g_calls.load()->get(file, SE_FILE_OBJECT, parts, &owner_, &group_, &dacl_, &sacl_, &descriptor) !=
+  if (filereplace::Seam()->getSecurity(file, SE_FILE_OBJECT, parts, &owner_, &group_, &dacl_, &sacl_, &descriptor) !=
       ERROR_SUCCESS)
     return false;
   descriptor_.reset(descriptor);
@@ -55,5 +49,5 @@ DWORD FileSecurity::AccessToWrite() const {
 }
 
 bool FileSecurity::WriteTo(HANDLE file) const {
-  return g_calls.load()->set(file, SE_FILE_OBJECT, parts_, owner_, group_, dacl_, sacl_) == ERROR_SUCCESS;
+  return filereplace::Seam()->setSecurity(file, SE_FILE_OBJECT, parts_, owner_, group_, dacl_, sacl_) == ERROR_SUCCESS;
 }

@@ -19,13 +19,6 @@ public:
   // Puts what Read found on `file`; false when the system refuses any part of it.
   bool WriteTo(HANDLE file) const;
 
-  // The two system calls, replaceable by tests; nullptr restores the system's.
-  struct Calls {
-    decltype(&GetSecurityInfo) get;
-    decltype(&SetSecurityInfo) set;
-  };
-  static void SetCallsForTesting(const Calls* calls);
-
 private:
   bool ReadParts(HANDLE file, SECURITY_INFORMATION parts);
 

@@ -1,5 +1,6 @@
 #include "filereplace/SafeSave.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -9,26 +10,46 @@
 
 #include "core/PathText.h"
 #include "filereplace/FileIdentity.h"
+#include "filereplace/FileReplaceTesting.h"
 #include "filereplace/FileSecurity.h"
-#include "runtime/Exceptions.h"
+
+namespace filereplace {
+namespace {
+
+DWORD NoFault(Step) { return ERROR_SUCCESS; }
+void NoRoute(Route) {}
+
+const Calls kSystemCalls = {NoFault,
+                            NoRoute,
+                            WriteFile,
+                            SetFileInformationByHandle,
+                            GetFileInformationByHandle,
+                            GetFileInformationByHandleEx,
+                            GetFinalPathNameByHandleW,
+                            GetSecurityInfo,
+                            SetSecurityInfo,
+                            Sleep};
+TestSeam<Calls> g_seam(kSystemCalls);
+
+}  // namespace
+
+TestSeam<Calls>& Seam() { return g_seam; }
+
+}  // namespace filereplace
 
 namespace {
 
-std::atomic<SafeFileWriter::FaultHook> g_faultHook{nullptr};
-std::atomic<SafeFileWriter::RouteHook> g_routeHook{nullptr};
-std::atomic<decltype(&WriteFile)> g_write{WriteFile};
-std::atomic<decltype(&SetFileInformationByHandle)> g_setBasicInfo{SetFileInformationByHandle};
+using filereplace::Route;
+using filereplace::Seam;
+using filereplace::Step;
 
-void Tell(SafeFileWriter::Route route) {
-  if (const auto hook = g_routeHook.load()) hook(route);
-}
+void Tell(Route route) { Seam()->route(route); }
 
-// Runs `call` unless the fault hook fails `step`: the Win32 error, or ERROR_SUCCESS. A
-// call that fails without setting an error still counts as failed.
+// Runs `call` unless the seam fails `step`: the Win32 error, or ERROR_SUCCESS. A call
+// that fails without setting an error still counts as failed.
 template <class Call>
-DWORD Attempt(SafeFileWriter::Step step, Call call) {
-  const auto hook = g_faultHook.load();
-  if (const DWORD injected = hook ? hook(step) : ERROR_SUCCESS) return injected;
+DWORD Attempt(Step step, Call call) {
+  if (const DWORD injected = Seam()->fault(step)) return injected;
   if (call()) return ERROR_SUCCESS;
   const DWORD error = GetLastError();
   return error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE;
@@ -77,7 +98,7 @@ bool IsNameTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ER
 
 // Runs `call` again while `retry` says its error will pass, as long as the budget lasts.
 template <class Budget, class Call>
-DWORD AttemptWithin(Budget& budget, SafeFileWriter::Step step, bool (*retry)(DWORD), Call call) {
+DWORD AttemptWithin(Budget& budget, Step step, bool (*retry)(DWORD), Call call) {
   DWORD error = Attempt(step, call);
   while (error != ERROR_SUCCESS && retry(error) && budget.Pause()) error = Attempt(step, call);
   return error;
@@ -90,7 +111,7 @@ void WriteAll(HANDLE file, const char* data, std::size_t size) {
   while (size > 0) {
     const DWORD piece = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
     DWORD written = 0;
-    if (Attempt(SafeFileWriter::Step::Write, [&] { return g_write.load()(file, data, piece, &written, nullptr); }) ||
+    if (Attempt(Step::Write, [&] { return Seam()->write(file, data, piece, &written, nullptr); }) ||
         written != piece)
       FailWrite();
     data += piece;
@@ -99,7 +120,27 @@ void WriteAll(HANDLE file, const char* data, std::size_t size) {
 }
 
 void Flush(HANDLE file) {
-  if (Attempt(SafeFileWriter::Step::Flush, [&] { return FlushFileBuffers(file); })) FailWrite();
+  if (Attempt(Step::Flush, [&] { return FlushFileBuffers(file); })) FailWrite();
+}
+
+// True when `file` holds exactly `expected`, compared byte for byte: another program's
+// write may keep the length and fall within one tick of the file's time.
+bool Holds(HANDLE file, std::string_view expected) {
+  LARGE_INTEGER size = {};
+  const LARGE_INTEGER start = {};
+  if (!GetFileSizeEx(file, &size) || static_cast<std::uint64_t>(size.QuadPart) != expected.size() ||
+      !SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
+    return false;
+  std::vector<char> buffer(std::min<std::size_t>(expected.size(), 1 << 20));
+  while (!expected.empty()) {
+    DWORD read = 0;
+    if (!ReadFile(file, buffer.data(), static_cast<DWORD>(std::min(buffer.size(), expected.size())), &read,
+                  nullptr) ||
+        read == 0 || std::memcmp(buffer.data(), expected.data(), read) != 0)
+      return false;
+    expected.remove_prefix(read);
+  }
+  return true;
 }
 
 // The handle's file deleted as the handle closes, through the handle: never another file
@@ -164,25 +205,11 @@ bool RenameOver(HANDLE file, const std::string& target, FILE_INFO_BY_HANDLE_CLAS
 
 }  // namespace
 
-void SafeFileWriter::SetFaultHookForTesting(FaultHook hook) { g_faultHook = hook; }
-void SafeFileWriter::SetRouteHookForTesting(RouteHook hook) { g_routeHook = hook; }
-void SafeFileWriter::SetWriteCallForTesting(decltype(&WriteFile) write) { g_write = write ? write : WriteFile; }
-void SafeFileWriter::SetBasicInfoCallForTesting(decltype(&SetFileInformationByHandle) call) {
-  g_setBasicInfo = call ? call : SetFileInformationByHandle;
-}
-
-bool SafeFileWriter::RetryBudget::Pause() {
-  // Virus scanners, indexers and backup tools hold files for milliseconds.
-  static constexpr DWORD kPausesMs[] = {20, 40, 80, 160, 200};
-  if (next_ == sizeof kPausesMs / sizeof kPausesMs[0]) return false;
-  Sleep(kPausesMs[next_++]);
-  return true;
-}
-
 void SafeFileWriter::FailCreate() const { Raise<EFCreateError>("Cannot create file " + target_); }
+void SafeFileWriter::FailChanged() const { Raise<ETargetChanged>("Cannot create file " + target_); }
 
-SafeFileWriter::SafeFileWriter(std::string targetPath)
-    : target_(std::move(targetPath)), finalFolder_(FinalFolderPathOf(target_)) {
+SafeFileWriter::SafeFileWriter(std::string targetPath, TargetSnapshot original, RetryBudget& budget)
+    : target_(std::move(targetPath)), original_(original), budget_(budget), finalFolder_(FinalFolderPathOf(target_)) {
   // Find out first whether the target could be written at all, so that the error and
   // its text are the ones a plain overwrite would give, before any bytes are written.
   DWORD attributes = INVALID_FILE_ATTRIBUTES;
@@ -247,7 +274,7 @@ bool SafeFileWriter::CreateTemporary(DWORD attributes, const LARGE_INTEGER* crea
   // The creation time, as a file overwritten in place keeps it; zero leaves a time as is.
   FILE_BASIC_INFO times = {};
   if (creationTime) times.CreationTime = *creationTime;
-  if ((creationTime && !g_setBasicInfo.load()(temporary_.get(), FileBasicInfo, &times, sizeof times)) ||
+  if ((creationTime && !Seam()->setBasicInfo(temporary_.get(), FileBasicInfo, &times, sizeof times)) ||
       (security && !security->WriteTo(temporary_.get()))) {
     RemoveTemporary();
     return false;
@@ -260,18 +287,30 @@ void SafeFileWriter::RemoveTemporary() {
 }
 
 // The original's way, kept for where the atomic route cannot go: opened, or created,
-// held exclusively while written. The file is lengthened before the first write where the
-// new bytes are more (GrowInPlace) and its old end cut off only once they are written, so
-// that a save that fails before its first write leaves the file as it was; one that fails
-// after it leaves new bytes over old ones.
+// held exclusively while written, so that no one writes between the check and the
+// overwrite and no reader sees the file half-written. The file is lengthened before the
+// first write where the new bytes are more (GrowInPlace) and its old end cut off only once
+// they are written, so that a save that fails before its first write leaves the file as
+// it was; one that fails after it leaves new bytes over old ones.
 void SafeFileWriter::OpenInPlace() {
   Tell(Route::InPlace);
-  if (AttemptWithin(budget_, Step::OpenInPlace, IsSharingViolation, [&] {
-        inPlace_.reset(CreateFileA(target_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                   nullptr));
-        return static_cast<bool>(inPlace_);
-      }))
-    FailCreate();
+  // A file that was absent is made only if it still is; one that was there, only opened.
+  const DWORD disposition = original_.exists ? OPEN_EXISTING : CREATE_NEW;
+  const DWORD error = AttemptWithin(budget_, Step::OpenInPlace, IsSharingViolation, [&] {
+    inPlace_.reset(CreateFileA(target_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    return static_cast<bool>(inPlace_);
+  });
+  if ((original_.exists && error == ERROR_FILE_NOT_FOUND) || (!original_.exists && IsNameTaken(error)))
+    FailChanged();
+  if (error != ERROR_SUCCESS) FailCreate();
+  const LARGE_INTEGER start = {};
+  if (original_.exists &&
+      (Attempt(Step::Check, [&] { return Holds(inPlace_.get(), original_.bytes); }) != ERROR_SUCCESS ||
+       !SetFilePointerEx(inPlace_.get(), start, nullptr, FILE_BEGIN))) {
+    inPlace_.reset();
+    FailChanged();
+  }
 }
 
 // A file that can be opened for deletion with no sharing is held by no one: a save that
@@ -295,21 +334,56 @@ void SafeFileWriter::RemoveAbandonedTemporaries() const {
 }
 
 SafeFileWriter::~SafeFileWriter() {
-  if (!committed_) RemoveTemporary();
+  if (committed_) return;
+  RemoveTemporary();
+  // Lengthened for the new bytes and none of them written: the tail past the old end
+  // holds no defined bytes, so the file gets its old length back.
+  if (inPlace_ && lengthBeforeGrowing_ >= 0 && !wroteInPlace_) {
+    LARGE_INTEGER end = {};
+    end.QuadPart = lengthBeforeGrowing_;
+    if (SetFilePointerEx(inPlace_.get(), end, nullptr, FILE_BEGIN)) SetEndOfFile(inPlace_.get());
+  }
 }
 
 void SafeFileWriter::Write(const char* data, std::size_t size) {
-  WriteAll(temporary_ ? temporary_.get() : inPlace_.get(), data, size);
+  if (temporary_) return WriteAll(temporary_.get(), data, size);
+  WriteAll(inPlace_.get(), data, size);
+  wroteInPlace_ = true;
+}
+
+// The target, opened as `check`, still holds the bytes of the snapshot, or the snapshot
+// had no file and there is none: then one attempt at the rename, without replacing a file
+// that another program made meanwhile.
+DWORD SafeFileWriter::ReplaceIfUnchanged() {
+  // Shares reading and delete, not writing: no one writes from the check to the rename,
+  // and the rename with POSIX semantics may replace the file under this handle.
+  FileHandle check;
+  const DWORD error = Attempt(Step::Check, [&] {
+    check.reset(CreateFileA(target_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return static_cast<bool>(check);
+  });
+  if (error == ERROR_FILE_NOT_FOUND) {
+    if (original_.exists) FailChanged();
+  } else if (error != ERROR_SUCCESS) {
+    return error;  // a writer holds it (a sharing violation): in use, for a moment
+  } else if (!original_.exists || !Holds(check.get(), original_.bytes)) {
+    FailChanged();
+  }
+  const DWORD renamed = RenameOverTarget(check);
+  if (!original_.exists && IsNameTaken(renamed)) FailChanged();
+  return renamed;
 }
 
 // One attempt at the rename: with POSIX semantics, which replaces a target that others
-// hold open with delete sharing, and where the system does not know it, the classic one.
-DWORD SafeFileWriter::RenameOverTarget() {
+// hold open with delete sharing, our check's handle among them; where the system does not
+// know it, the classic one.
+DWORD SafeFileWriter::RenameOverTarget(FileHandle& check) {
+  const DWORD replace = original_.exists ? kRenameReplaceIfExists : 0;
   return Attempt(Step::Replace, [&] {
     if (!posixRenameRefused_) {
       const DWORD error = Attempt(Step::PosixRename, [&] {
-        return RenameOver(temporary_.get(), target_, kFileRenameInfoEx,
-                          kRenameReplaceIfExists | kRenamePosixSemantics);
+        return RenameOver(temporary_.get(), target_, kFileRenameInfoEx, replace | kRenamePosixSemantics);
       });
       if (!IsClassRefused(error)) {
         SetLastError(error);
@@ -317,7 +391,13 @@ DWORD SafeFileWriter::RenameOverTarget() {
       }
       posixRenameRefused_ = true;
     }
-    return RenameOver(temporary_.get(), target_, FileRenameInfo, TRUE);
+    // The classic rename is refused while any handle is open on the target, the check's
+    // too (Windows before 10 1709, other file systems, Wine), so it goes now: a write that
+    // another program makes from here until the rename is done is lost. The window is the
+    // rename itself; measured under Wine beside a program writing every 5 ms, see
+    // docs/ROBUSTNESS.md.
+    check.reset();
+    return RenameOver(temporary_.get(), target_, FileRenameInfo, replace);
   });
 }
 
@@ -333,8 +413,8 @@ void SafeFileWriter::Commit() {
   // A rename within one folder: atomic, unlike ReplaceFileA under Wine, which moves the
   // target away first. Refused while the target is in use, which lasts a moment when a
   // scanner holds it, or while the holder keeps it.
-  DWORD error = RenameOverTarget();
-  while (IsInUse(error) && budget_.Pause()) error = RenameOverTarget();
+  DWORD error = ReplaceIfUnchanged();
+  while (IsInUse(error) && budget_.Pause()) error = ReplaceIfUnchanged();
   if (error == ERROR_SUCCESS) {
     temporary_.reset();
     committed_ = true;
@@ -347,12 +427,14 @@ void SafeFileWriter::Commit() {
   CopyTemporaryInPlace();
 }
 
-// Lengthened first and written over after: a disk that lacks the room refuses the length
-// while every old byte is still there, rather than a write half-way through the file.
+// Lengthened first and written over after: where the file system reserves the room (not
+// for a sparse or compressed file), a disk that lacks it refuses the length while every
+// old byte is still there, rather than a write half-way through the file.
 void SafeFileWriter::GrowInPlace(std::uint64_t size) {
   LARGE_INTEGER current = {};
   if (!GetFileSizeEx(inPlace_.get(), &current)) FailWrite();
   if (size <= static_cast<std::uint64_t>(current.QuadPart)) return;
+  lengthBeforeGrowing_ = current.QuadPart;
   LARGE_INTEGER end = {};
   end.QuadPart = static_cast<LONGLONG>(size);
   const LARGE_INTEGER start = {};
@@ -375,6 +457,7 @@ void SafeFileWriter::CopyTemporaryInPlace() {
     if (!ReadFile(temporary_.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) FailWrite();
     if (read == 0) break;
     WriteAll(inPlace_.get(), buffer.data(), read);
+    wroteInPlace_ = true;
   }
   if (!SetEndOfFile(inPlace_.get())) FailWrite();
   Flush(inPlace_.get());

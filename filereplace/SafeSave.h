@@ -8,21 +8,45 @@
 // where a plain overwrite would not (no right to create files in the folder or to replace
 // the target, an owner or other security that cannot be carried over, a full disk, a name
 // too long once suffixed), writes over the target as a plain overwrite does: a failure
-// before the first write (no access, a disk without room for a longer text) leaves the
-// file as it was, but one part-way through the writing (an I/O error) leaves new bytes
-// over old ones. A target that others hold open for a moment (virus scanners, indexers,
-// backups) is waited for, within half a second for the whole save, before the save gives
-// up the rename.
+// before the first write (no access; no room for a longer text, where the file system
+// reserves room when a file is lengthened, which it does not for a sparse or compressed
+// file) leaves the file as it was, but one part-way through the writing (an I/O error, a
+// sparse or compressed file that finds no room) leaves new bytes over old ones.
+//
+// The file is shared: another program may write it between the moment its bytes were
+// read and the save. Just before the new bytes replace or overwrite the target, the save
+// checks that the target still holds exactly the bytes the new text was made from, and
+// raises ETargetChanged, replacing nothing, when it does not. A target that others hold
+// open for a moment (virus scanners, indexers, backups, the other program) is waited for
+// within the caller's RetryBudget before the save gives up the rename.
 
 #include <windows.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "filereplace/RetryBudget.h"
 #include "handles/KernelHandles.h"
+#include "runtime/Exceptions.h"
 
 class FileSecurity;
+
+// What the target held when the text to be saved was made: its bytes, or no file at all.
+struct TargetSnapshot {
+  bool exists = false;
+  std::string_view bytes;
+};
+
+// The target no longer holds the bytes of its snapshot: another program wrote, created
+// or removed it. Nothing was replaced. To a caller that does not redo the save on the
+// newer bytes it is what it means to the user, a file that could not be replaced: its
+// class name and text are those of EFCreateError.
+class ETargetChanged : public EFCreateError {
+public:
+  using EFCreateError::EFCreateError;
+};
 
 class SafeFileWriter {
 public:
@@ -30,18 +54,21 @@ public:
   // of it left behind, and creates the temporary file (or opens the target in place).
   // Raises EFCreateError "Cannot create file <target>" when the target is a directory, is
   // read-only, cannot be opened for writing (no access, held open by another process),
-  // or neither the temporary file nor the target can be written.
-  explicit SafeFileWriter(std::string targetPath);
-  // Removes the temporary file unless Commit() succeeded.
+  // or neither the temporary file nor the target can be written; ETargetChanged when the
+  // in-place route finds the target changed since `original`. Pauses are taken from
+  // `budget`, which must outlive the writer.
+  SafeFileWriter(std::string targetPath, TargetSnapshot original, RetryBudget& budget);
+  // Removes the temporary file unless Commit() succeeded; on the in-place route, a target
+  // lengthened for the new bytes but not yet written gets its old length back.
   ~SafeFileWriter();
   SafeFileWriter(const SafeFileWriter&) = delete;
   SafeFileWriter& operator=(const SafeFileWriter&) = delete;
 
   // On the in-place route, makes the target as long as the new bytes, `newSize()`, before
-  // the first of them is written, so that a disk without room for a longer text fails
-  // here (EWriteError) with the file as it was. Asked only on that route, and before the
-  // first Write; the rename route needs none, as its temporary file replaces nothing until
-  // it is whole.
+  // the first of them is written, so that a file system that reserves the room and lacks
+  // it fails here (EWriteError) with the file as it was. Asked only on that route, and
+  // before the first Write; the rename route needs none, as its temporary file replaces
+  // nothing until it is whole.
   template <class SizeOf>
   void ReserveInPlace(SizeOf newSize) {
     if (inPlace_) GrowInPlace(newSize());
@@ -49,57 +76,31 @@ public:
 
   // Raises EWriteError "Stream write error".
   void Write(const char* data, std::size_t size);
-  // Flushes (EWriteError on failure) and renames over the target (EFCreateError).
+  // Flushes (EWriteError on failure), checks the target against its snapshot
+  // (ETargetChanged) and renames over it (EFCreateError).
   void Commit();
 
-  // Where tests make one step fail with a Win32 error of their choice (ERROR_SUCCESS: the
-  // step runs), to show what each failure leads to. PosixRename is the rename that
-  // replaces a target others hold open (Windows 10 1709 and later); Replace is each whole
-  // attempt at the rename, that one and the classic rename it falls back to.
-  // Grow is the in-place route's lengthening of the target before its first write.
-  enum class Step { Attributes, Probe, CreateTemporary, Write, Flush, Replace, PosixRename, OpenInPlace, Grow };
-  static constexpr int kStepCount = 9;
-  // WriteFile, replaceable by tests (a short write that reports success); nullptr restores
-  // the system's.
-  static void SetWriteCallForTesting(decltype(&WriteFile) write);
-  // SetFileInformationByHandle as it gives the temporary file the target's creation time,
-  // replaceable by tests (Wine keeps no creation time it is given); nullptr restores it.
-  static void SetBasicInfoCallForTesting(decltype(&SetFileInformationByHandle) call);
-  using FaultHook = DWORD (*)(Step step);
-  static void SetFaultHookForTesting(FaultHook hook);
-
-  // Which way the bytes reached the target, told to tests: Atomic once the rename is
-  // done, InPlace when the target is opened to be written in place.
-  enum class Route { Atomic, InPlace };
-  using RouteHook = void (*)(Route route);
-  static void SetRouteHookForTesting(RouteHook hook);
-
 private:
-  // The pauses between attempts of steps that others' handles refuse for a moment; one
-  // budget for the whole save.
-  class RetryBudget {
-  public:
-    bool Pause();
-
-  private:
-    unsigned next_ = 0;
-  };
-
   [[noreturn]] void FailCreate() const;
+  [[noreturn]] void FailChanged() const;
   bool CreateTemporary(DWORD attributes, const LARGE_INTEGER* creationTime, const FileSecurity* security);
   void RemoveTemporary();
   void OpenInPlace();
   void GrowInPlace(std::uint64_t size);
   void CopyTemporaryInPlace();
   void RemoveAbandonedTemporaries() const;
-  DWORD RenameOverTarget();
+  DWORD ReplaceIfUnchanged();
+  DWORD RenameOverTarget(FileHandle& check);
 
   std::string target_;
+  TargetSnapshot original_;
+  RetryBudget& budget_;
   std::wstring finalFolder_;
   std::string temporaryName_;
   FileHandle temporary_;  // while held, the route is the atomic one
   FileHandle inPlace_;
-  RetryBudget budget_;
+  std::int64_t lengthBeforeGrowing_ = -1;  // in place: the old length, once lengthened
+  bool wroteInPlace_ = false;
   bool posixRenameRefused_ = false;
   bool committed_ = false;
 };

@@ -114,6 +114,8 @@ void IniDocument::Load(std::string bytes) {
   impl_->scanBudget = 4 * (impl_->lines.size() + impl_->sections.size()) + 256;
 }
 
+std::string_view IniDocument::LoadedBytes() const { return impl_->source; }
+
 std::optional<std::string_view> IniDocument::Find(std::string_view section, std::string_view key) const {
   const Line* line = impl_->FindLine(section, key);
   if (!line) return std::nullopt;

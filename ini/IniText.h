@@ -48,6 +48,8 @@ public:
   // Replaces the content with the sections and lines read from `bytes`. Texts of 2 GiB
   // and more are refused with std::length_error, leaving the document empty.
   void Load(std::string bytes);
+  // The bytes last loaded, whole, as they were given (a NUL and what follows included).
+  std::string_view LoadedBytes() const;
 
   // The value of the last `key` in the last section `section`, if there is one.
   std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;

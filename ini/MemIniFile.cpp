@@ -5,9 +5,23 @@
 #include <new>
 #include <stdexcept>
 
-#include "handles/KernelHandles.h"
+#include "core/IntText.h"
 #include "filereplace/SafeSave.h"
+#include "handles/KernelHandles.h"
+#include "ini/MemIniFileTesting.h"
 #include "runtime/Exceptions.h"
+
+namespace ini {
+namespace {
+
+const Calls kSystemCalls = {CreateFileA, ReadFile};
+TestSeam<Calls> g_seam(kSystemCalls);
+
+}  // namespace
+
+TestSeam<Calls>& Seam() { return g_seam; }
+
+}  // namespace ini
 
 namespace {
 
@@ -15,39 +29,56 @@ namespace {
   Raise<EFOpenError>("Cannot open file " + fileName);
 }
 
-std::string ReadWholeFile(const std::string& fileName) {
+struct FileContent {
+  bool exists = false;
+  std::string bytes;
+};
+
+FileContent ReadWholeFile(const std::string& fileName, RetryBudget& budget) {
   const DWORD attributes = GetFileAttributesA(fileName.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-    return std::string();
-  // Denying others write access: a file that another process holds open for writing
-  // is refused rather than read half-changed.
-  FileHandle file(CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
+  // Sharing everything, so that the read refuses no other program its write: a file
+  // that changes while it is read is caught by the save's check before it replaces
+  // anything. Only a holder that lets no one read (the profile API writing, under Wine)
+  // gives a sharing violation, which lasts a moment.
+  FileHandle file;
+  DWORD error = ERROR_SUCCESS;
+  for (;;) {
+    file.reset(ini::Seam()->createFile(fileName.c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) break;
+    error = GetLastError();
+    if (error != ERROR_SHARING_VIOLATION || !budget.Pause()) break;
+  }
   if (!file) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::string();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
     FailOpen(fileName);
   }
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file.get(), &size)) FailOpen(fileName);
   if (static_cast<unsigned long long>(size.QuadPart) >= 0x80000000ull) FailOpen(fileName);
-  std::string bytes;
+  FileContent content{true, {}};
+  std::string& bytes = content.bytes;
   try {
     bytes.resize(static_cast<std::size_t>(size.QuadPart));
   } catch (const std::bad_alloc&) {
     FailOpen(fileName);
   }
+  // What is there: never more than the buffer holds, though the file may have grown, and
+  // up to where it ends, though it may have shrunk. Either way the bytes differ from the
+  // file's, and the save's check sees it.
   std::size_t filled = 0;
   while (filled < bytes.size()) {
     DWORD read = 0;
-    if (!ReadFile(file.get(), bytes.data() + filled, static_cast<DWORD>(bytes.size() - filled), &read,
-                  nullptr))
+    if (!ini::Seam()->readFile(file.get(), bytes.data() + filled, static_cast<DWORD>(bytes.size() - filled), &read,
+                               nullptr))
       FailOpen(fileName);
-    if (read == 0) break;  // the file shrank while we read it
+    if (read == 0) break;
     filled += read;
   }
   bytes.resize(filled);
-  return bytes;
+  return content;
 }
 
 }  // namespace
@@ -64,15 +95,43 @@ const CaseFold& AnsiCaseFold() {
   return fold;
 }
 
-TMemIniFile::TMemIniFile(std::string fileName) : fileName_(std::move(fileName)), doc_(AnsiCaseFold()) {
-  doc_.Load(ReadWholeFile(fileName_));
+TMemIniFile::TMemIniFile(std::string fileName) : fileName_(std::move(fileName)), doc_(AnsiCaseFold()) { Load(); }
+
+void TMemIniFile::Load() {
+  FileContent content = ReadWholeFile(fileName_, budget_);
+  exists_ = content.exists;
+  doc_.Load(std::move(content.bytes));
+  for (const Write& write : writes_) doc_.WriteString(write.section, write.key, write.value);
 }
 
-void TMemIniFile::UpdateFile() const {
-  SafeFileWriter writer(fileName_);
-  writer.ReserveInPlace([this] { return doc_.SavedSize(); });
-  doc_.Save([&writer](const char* data, std::size_t size) { writer.Write(data, size); });
-  writer.Commit();
+void TMemIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  doc_.WriteString(section, key, value);
+  writes_.push_back({std::string(section), std::string(key), std::string(value)});
+}
+
+void TMemIniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
+  WriteString(section, key, IntToStr(value));
+}
+
+void TMemIniFile::UpdateFile() {
+  for (;;) {
+    try {
+      SafeFileWriter writer(fileName_, {exists_, doc_.LoadedBytes()}, budget_);
+      writer.ReserveInPlace([this] { return doc_.SavedSize(); });
+      doc_.Save([&writer](const char* data, std::size_t size) { writer.Write(data, size); });
+      writer.Commit();
+      return;
+    } catch (const ETargetChanged&) {
+      // Another program wrote the file since it was read: its bytes are read again and
+      // this store's writes made on them, while the budget lasts.
+      if (!budget_.Pause()) throw;
+    }
+    try {
+      Load();
+    } catch (const EFOpenError&) {
+      Raise<EFCreateError>("Cannot create file " + fileName_);
+    }
+  }
 }
 
 const ModuleEntry kIniFilesModule = {"IniFiles", nullptr, nullptr};

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "filereplace/RetryBudget.h"
 #include "ini/IniText.h"
 #include "runtime/ModuleRunner.h"
 
@@ -15,8 +17,10 @@ const CaseFold& AnsiCaseFold();
 class TMemIniFile {
 public:
   // Reads the file. A file that does not exist, or a directory of that name, reads as
-  // empty. Raises EFOpenError "Cannot open file <name>" when the file exists but cannot
-  // be read (no access, or held open for writing by another process).
+  // empty. A file that another program holds for a moment without letting others read it
+  // is waited for, within the store's one budget of about half a second. Raises
+  // EFOpenError "Cannot open file <name>" when the file exists but cannot be read (no
+  // access, or still held once the budget is spent).
   explicit TMemIniFile(std::string fileName);
 
   const std::string& FileName() const { return fileName_; }
@@ -29,26 +33,38 @@ public:
                            std::int32_t defaultValue) const {
     return doc_.ReadInteger(section, key, defaultValue);
   }
-  void WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    doc_.WriteString(section, key, value);
-  }
-  void WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
-    doc_.WriteInteger(section, key, value);
-  }
+  // The store keeps what was written to it since the load, so that a save can make the
+  // same changes again on bytes that another program wrote meanwhile.
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
 
-  // Replaces the file with the saved text (filereplace/SafeSave.h). Raises EFCreateError
-  // "Cannot create file <name>" when the file cannot be written, EWriteError "Stream write
-  // error" when writing fails. Where the save can rename a new file over the old one,
-  // readers see either the old bytes or the new ones and a failed save leaves the old
-  // bytes. Where it writes in place (a linked file, one whose owner or security this
+  // Replaces the file with the saved text (filereplace/SafeSave.h). The file is shared:
+  // when another program wrote it since it was read, the save reads it again, makes this
+  // store's writes on the newer text and saves that, so that the other program's writes
+  // are kept; all within the store's one budget. Raises EFCreateError "Cannot create file
+  // <name>" when the file cannot be written, or still changes under the save once the
+  // budget is spent (it then holds what the other program wrote), EWriteError "Stream
+  // write error" when writing fails. Where the save can rename a new file over the old
+  // one, readers see either the old bytes or the new ones and a failed save leaves the
+  // old bytes. Where it writes in place (a linked file, one whose owner or security this
   // process cannot give a new file, a folder it may not add files to), a failure before
   // the first write leaves the old bytes too, but an I/O error part-way through the
   // writing leaves new bytes over old ones.
-  void UpdateFile() const;
+  void UpdateFile();
 
 private:
+  struct Write {
+    std::string section;
+    std::string key;
+    std::string value;
+  };
+  void Load();
+
   std::string fileName_;
   IniDocument doc_;
+  bool exists_ = false;  // whether the file was there when it was read
+  std::vector<Write> writes_;
+  RetryBudget budget_;
 };
 
 // The INI file classes start and stop nothing; the entry keeps their place in the order.

@@ -19,9 +19,6 @@ bool DirectoryExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::string (*g_toolPath)() = ExecutablePath;
-bool (*g_folderExists)(const std::string&) = DirectoryExists;
-
 // The character of the tool's path that stands for its drive. GetModuleFileName gives
 // the path in the form the program was started through, which can be `\\?\D:\...` (the
 // way into a folder deeper than MAX_PATH without long-path support); the drive follows
@@ -38,20 +35,17 @@ char DriveOf(std::string_view path) {
 
 }  // namespace
 
-void SetUpdatesFolderProbesForTesting(std::string (*toolPath)(), bool (*folderExists)(const std::string&)) {
-  g_toolPath = toolPath ? toolPath : ExecutablePath;
-  g_folderExists = folderExists ? folderExists : DirectoryExists;
-}
+std::string GetUpdatesFolder() { return GetUpdatesFolder({ExecutablePath, DirectoryExists}); }
 
-std::string GetUpdatesFolder() {
+std::string GetUpdatesFolder(const UpdatesFolderProbes& probes) {
   std::string folder = "C:\\ProgramData\\Tallowmere\\Updates\\";
   try {
-    if (g_folderExists(folder)) return folder;
+    if (probes.folderExists(folder)) return folder;
     // The same folder on the drive this program was started from.
-    const std::string self = g_toolPath();
+    const std::string self = probes.toolPath();
     if (self.empty()) return std::string();
     folder[0] = DriveOf(self);
-    if (g_folderExists(folder)) return folder;
+    if (probes.folderExists(folder)) return folder;
     return std::string();
   } catch (const std::exception&) {
   }

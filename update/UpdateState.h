@@ -16,12 +16,18 @@ inline constexpr const char* kUpdateStateFileName = "BST_UpdateInfo.ini";
 // nothing.
 std::string GetUpdatesFolder();
 
-// Test seam: where GetUpdatesFolder learns the tool's own path and whether a folder
-// exists (nullptr: the executable's path and the plain directory test).
-void SetUpdatesFolderProbesForTesting(std::string (*toolPath)(), bool (*folderExists)(const std::string&));
+// The same, with the program's path and the directory test given: the executable's path
+// and a plain test of the folder's attributes above.
+struct UpdatesFolderProbes {
+  std::string (*toolPath)();
+  bool (*folderExists)(const std::string& folder);
+};
+std::string GetUpdatesFolder(const UpdatesFolderProbes& probes);
 
 // Sets "PendingFlag" to `flag` and "PendingFN" to `pendingName` and saves the file.
-// Does nothing for an empty name, or when the file exists but cannot be read. A failure
+// Does nothing for an empty name, or when the file exists but cannot be read (no access,
+// or held by another program past the store's budget: a moment's hold is waited for).
+// Another program's writes made meanwhile are kept (TMemIniFile::UpdateFile). A failure
 // to save (EFCreateError, EWriteError) reaches the caller; the file then keeps its old
 // bytes, except after an I/O error part-way through a save that had to write in place
 // (TMemIniFile::UpdateFile says when).

@@ -79,7 +79,7 @@
 #include <vector>
 
 #include "handles/KernelHandles.h"
-#include "filereplace/FileIdentity.h"
+#include "filereplace/FileReplaceTesting.h"
 #include "ini/MemIniFile.h"
 #include "filereplace/SafeSave.h"
 #include "runtime/Exceptions.h"
@@ -88,8 +88,8 @@
 
 namespace {
 
-using Step = SafeFileWriter::Step;
-using Route = SafeFileWriter::Route;
+using filereplace::Route;
+using filereplace::Step;
 constexpr int kForever = 1 << 30;
 
 // The hook fails, for each fault, `times` occurrences of its step from the `at`-th on
@@ -103,7 +103,7 @@ struct Fault {
 
 struct Injection {
   std::vector<Fault> faults;
-  int seen[SafeFileWriter::kStepCount] = {};
+  int seen[filereplace::kStepCount] = {};
   std::vector<Route> routes;
 
   int Seen(Step step) const { return seen[static_cast<int>(step)]; }
@@ -205,20 +205,22 @@ protected:
     target_ = folder_ + "\\BST_UpdateInfo.ini";
     g_injection = {};
     g_shortWriteAt = g_writes = 0;
-    SafeFileWriter::SetFaultHookForTesting(InjectFault);
-    SafeFileWriter::SetRouteHookForTesting(RecordRoute);
-    SafeFileWriter::SetWriteCallForTesting(ShortWrite);
   }
   void TearDown() override {
     g_holder.reset();
     g_watch = {};
-    SafeFileWriter::SetFaultHookForTesting(nullptr);
-    SafeFileWriter::SetRouteHookForTesting(nullptr);
-    SafeFileWriter::SetWriteCallForTesting(nullptr);
-    SafeFileWriter::SetBasicInfoCallForTesting(nullptr);
-    SetFileIdentityCallsForTesting(nullptr);
   }
 
+  // The writer's calls as this test gives them, in force for the test's whole run.
+  static filereplace::Calls TestCalls() {
+    filereplace::Calls calls = filereplace::Seam().System();
+    calls.fault = InjectFault;
+    calls.route = RecordRoute;
+    calls.write = ShortWrite;
+    return calls;
+  }
+  filereplace::Calls calls_ = TestCalls();
+  const ScopedSeamOverride<filereplace::Calls> seam_{filereplace::Seam(), calls_};
   const ScratchFolder scratch_;
   const std::string folder_ = scratch_.Path();
   std::string target_;
@@ -492,7 +494,13 @@ DWORD WINAPI AnswerFinalPath(HANDLE file, LPWSTR path, DWORD size, DWORD flags) 
   return static_cast<DWORD>(answer.size());
 }
 
-const FileIdentityCalls kAnswers = {AnswerInformation, AnswerInformationEx, AnswerFinalPath};
+// The file-information calls answer as Windows would for `g_identity`, or as the system does.
+void AnswerAsWindows(filereplace::Calls& calls, bool answer = true) {
+  const filereplace::Calls& system = filereplace::Seam().System();
+  calls.information = answer ? AnswerInformation : system.information;
+  calls.informationEx = answer ? AnswerInformationEx : system.informationEx;
+  calls.finalPath = answer ? AnswerFinalPath : system.finalPath;
+}
 
 TEST_F(SaveFaultTest, TargetsANewFileWouldChangeAreWrittenInPlace) {
   const std::string old = LargeIni();
@@ -506,7 +514,7 @@ TEST_F(SaveFaultTest, TargetsANewFileWouldChangeAreWrittenInPlace) {
     realLength = RealFinalPath(file.get()).size();
   }
   ASSERT_GT(realLength, 0u);
-  SetFileIdentityCallsForTesting(&kAnswers);
+  AnswerAsWindows(calls_);
 
   const std::vector<std::wstring> dataOnly = {L"::$DATA"};
   const DWORD none = ERROR_SUCCESS;
@@ -592,7 +600,7 @@ TEST_F(SaveFaultTest, AScannersShortHoldIsWaitedForAndTheFileStillReplaced) {
 // ERROR_SHARING_VIOLATION).
 TEST_F(SaveFaultTest, InPlaceTheTargetIsNotSharedWithAReaderThatHoldsIt) {
   const std::string old = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n\r\n";
-  SetFileIdentityCallsForTesting(&kAnswers);
+  AnswerAsWindows(calls_);
   struct Case {
     const char* name;
     Injection injection;
@@ -717,9 +725,9 @@ TEST_F(SaveFaultTest, TheCleanUpRemovesEveryAbandonedTemporaryFileWhereverItIsLi
     g_injection = c.injection;
     g_identity = {};
     g_identity.attributes = c.handleAttributes;
-    if (c.handleAttributes) SetFileIdentityCallsForTesting(&kAnswers);
+    AnswerAsWindows(calls_, c.handleAttributes != 0);
     EXPECT_FALSE(SaveChanged(c.slashes ? folder_ + "/BST_UpdateInfo.ini" : target_).raised) << c.name;
-    SetFileIdentityCallsForTesting(nullptr);
+    AnswerAsWindows(calls_, false);
     holders.clear();
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(FolderEntries(folder_), kept) << c.name;
@@ -860,9 +868,9 @@ TEST_F(SaveFaultTest, InPlaceALongerTextOnAFullDiskFailsBeforeAByteChanges) {
     const std::string saved = ReadBytes(target_);
     WriteBytes(target_, old);
     g_injection = c.injection;
-    SafeFileWriter::SetWriteCallForTesting(FullDiskForTheTarget);
+    calls_.write = FullDiskForTheTarget;
     const RaisedError error = SavePendingName(target_, c.pendingName);
-    SafeFileWriter::SetWriteCallForTesting(ShortWrite);
+    calls_.write = ShortWrite;
     EXPECT_EQ(error.raised, c.raised) << c.name;
     if (c.raised) {
       EXPECT_EQ(error.className, "EWriteError") << c.name;
@@ -926,7 +934,7 @@ TEST_F(SaveFaultTest, TheTargetsCreationTimeGoesOntoTheTemporaryFileOrTheSaveGoe
       {"the time refused", true, ERROR_ACCESS_DENIED, 1, Route::InPlace},
       {"a new file", false, ERROR_SUCCESS, 0, Route::Atomic},
   };
-  SafeFileWriter::SetBasicInfoCallForTesting(RecordBasicInfo);
+  calls_.setBasicInfo = RecordBasicInfo;
   for (const Case& c : cases) {
     DeleteFileA(target_.c_str());
     FILE_BASIC_INFO before = {};

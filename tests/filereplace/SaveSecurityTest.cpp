@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "filereplace/FileSecurity.h"
+#include "filereplace/FileReplaceTesting.h"
 #include "ini/MemIniFile.h"
 #include "filereplace/SafeSave.h"
 #include "runtime/Exceptions.h"
@@ -44,7 +44,7 @@
 
 namespace {
 
-using Route = SafeFileWriter::Route;
+using filereplace::Route;
 constexpr SECURITY_INFORMATION kContent = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION |
                                           DACL_SECURITY_INFORMATION | SACL_SECURITY_INFORMATION |
                                           LABEL_SECURITY_INFORMATION;
@@ -181,8 +181,6 @@ DWORD WINAPI FakeSet(HANDLE file, SE_OBJECT_TYPE, SECURITY_INFORMATION parts, PS
   return g_answers.setError;
 }
 
-const FileSecurity::Calls kFakeCalls = {FakeGet, FakeSet};
-
 std::vector<Route> g_routes;
 void RecordRoute(Route route) { g_routes.push_back(route); }
 
@@ -192,16 +190,18 @@ bool EndsWith(const std::string& text, const std::string& end) {
 
 class SaveSecurityTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    FileSecurity::SetCallsForTesting(&kFakeCalls);
-    SafeFileWriter::SetRouteHookForTesting(RecordRoute);
-  }
-  void TearDown() override {
-    SetSecurityPrivilege(false);
-    FileSecurity::SetCallsForTesting(nullptr);
-    SafeFileWriter::SetRouteHookForTesting(nullptr);
-  }
+  void TearDown() override { SetSecurityPrivilege(false); }
 
+  // The security calls answer from the test's descriptors and record what is set.
+  static filereplace::Calls TestCalls() {
+    filereplace::Calls calls = filereplace::Seam().System();
+    calls.getSecurity = FakeGet;
+    calls.setSecurity = FakeSet;
+    calls.route = RecordRoute;
+    return calls;
+  }
+  const filereplace::Calls calls_ = TestCalls();
+  const ScopedSeamOverride<filereplace::Calls> seam_{filereplace::Seam(), calls_};
   const ScratchFolder scratch_;
   const std::string target_ = scratch_ / "BST_UpdateInfo.ini";
 };

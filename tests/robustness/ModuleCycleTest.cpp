@@ -16,7 +16,7 @@
 
 #include "app/ToolModules.h"
 #include "ini/MemIniFile.h"
-#include "filereplace/SafeSave.h"
+#include "filereplace/FileReplaceTesting.h"
 #include "runtime/Exceptions.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ScratchRegistry.h"
@@ -132,13 +132,15 @@ Usage Measure() { return {KernelHandles(), GdiObjects(), HeapBytes()}; }
 
 std::string g_stateFile;
 int g_cycle = 0;
-using Step = SafeFileWriter::Step;
-// Access denied at one step of the save in six cycles of seven, each step in turn: at the
-// temporary file or the rename it sends the save to the write in place, at the others it
-// fails the save.
+using filereplace::Step;
+// Access denied at one step of the save, each step in turn and then none, so that every
+// failure of either route is leak-checked: at the probe, the temporary file or the rename
+// it sends the save to the write in place, at the others it fails the save. The budget's
+// pauses are counted, not slept.
 DWORD FailOneStep(Step step) {
-  return g_cycle % 7 == static_cast<int>(step) + 1 ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+  return g_cycle % (filereplace::kStepCount + 1) == static_cast<int>(step) ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
 }
+void WINAPI NoPause(DWORD) {}
 
 // The main procedure of a cycle: a reset of the scratch state file, through either route
 // of the save or failing. Errors stay here: an error box would wait.
@@ -156,7 +158,10 @@ TEST(ModuleCycles, LeaveNoHandlesGdiObjectsOrMemoryBehind) {
   const ScratchUserKey userKey;  // start-up writes the product key
   const ScratchFolder folder;
   g_stateFile = folder / "BST_UpdateInfo.ini";
-  SafeFileWriter::SetFaultHookForTesting(FailOneStep);
+  filereplace::Calls calls = filereplace::Seam().System();
+  calls.fault = FailOneStep;
+  calls.sleep = NoPause;
+  const ScopedSeamOverride<filereplace::Calls> seam(filereplace::Seam(), calls);
 
   auto cycles = [](int count) {
     for (int i = 0; i < count; ++i, ++g_cycle) ASSERT_EQ(RunModules(ToolModules(), SaveOnce), 0);
@@ -167,7 +172,6 @@ TEST(ModuleCycles, LeaveNoHandlesGdiObjectsOrMemoryBehind) {
   cycles(kCycles);
   const Usage after = Measure();
 
-  SafeFileWriter::SetFaultHookForTesting(nullptr);
   EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"BST_UpdateInfo.ini"});
 
   EXPECT_GT(before.handles, 0u) << "the handle count is readable";

@@ -6,15 +6,25 @@
 // without long-path support) or `\\?\UNC\server\share\...` sees that form; the prefixes are
 // described in "Naming Files, Paths, and Namespaces"
 // (https://learn.microsoft.com/en-us/windows/win32/fileio/naming-a-file). Wine hands the
-// program its path without the prefix, so the tool's path and the folders that exist come
-// through the update module's seam; only Windows shows the prefixed path itself.
+// program its path without the prefix, so the tool's path and the folders that exist are
+// given to GetUpdatesFolder; only Windows shows the prefixed path itself.
+//
+// The update-state file is shared with the maker's application: a moment's hold at the
+// load (the profile API, under Wine, opens the file unshared while it rewrites it) is
+// waited for within the store's budget, and a file held past it is left alone. The
+// pauses go through the file replacement's seam, where the test lets the holder go.
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "filereplace/FileReplaceTesting.h"
+#include "handles/KernelHandles.h"
 #include "update/UpdateState.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -39,15 +49,11 @@ std::vector<std::string> OnEveryDriveButC() {
   return folders;
 }
 
-class UpdatesFolderSeam : public ::testing::Test {
-protected:
-  void SetUp() override { SetUpdatesFolderProbesForTesting(ToolPath, FolderExists); }
-  void TearDown() override { SetUpdatesFolderProbesForTesting(nullptr, nullptr); }
-};
+constexpr UpdatesFolderProbes kProbes = {ToolPath, FolderExists};
 
 }  // namespace
 
-TEST_F(UpdatesFolderSeam, TheToolsDriveIsReadPastALongPathPrefixAndAUncPathHasNone) {
+TEST(UpdatesFolder, TheToolsDriveIsReadPastALongPathPrefixAndAUncPathHasNone) {
   struct Case {
     const char* toolPath;
     std::vector<std::string> folders;  // the updates folders that exist
@@ -69,6 +75,87 @@ TEST_F(UpdatesFolderSeam, TheToolsDriveIsReadPastALongPathPrefixAndAUncPathHasNo
     SCOPED_TRACE(std::string("started from \"") + c.toolPath + "\"");
     g_toolPath = c.toolPath;
     g_folders = c.folders;
-    EXPECT_EQ(GetUpdatesFolder(), c.expected);
+    EXPECT_EQ(GetUpdatesFolder(kProbes), c.expected);
+  }
+}
+
+namespace {
+
+int g_probes = 0;
+int g_throwAt = 0;
+std::string ThrowingToolPath() {
+  if (++g_probes == g_throwAt) throw std::runtime_error("no path");
+  return "E:\\Brambleset\\ResetPendingUpdate.exe";
+}
+bool ThrowingFolderExists(const std::string&) {
+  if (++g_probes == g_throwAt) throw std::runtime_error("no answer");
+  return false;
+}
+
+}  // namespace
+
+// An error while looking is dropped: the folder as far as it was made comes back.
+TEST(UpdatesFolder, NeverRaisesAndGivesTheFolderAsFarAsItWasMade) {
+  struct Case {
+    const char* name;
+    int throwAt;  // which probe throws: C:'s test, the tool's path, E:'s test
+    std::string expected;
+  } const cases[] = {
+      {"the test of C:'s folder", 1, UpdatesOn('C')},
+      {"the tool's path", 2, UpdatesOn('C')},
+      {"the test of the tool drive's folder", 3, UpdatesOn('E')},
+  };
+  for (const Case& c : cases) {
+    g_probes = 0;
+    g_throwAt = c.throwAt;
+    std::string folder;
+    EXPECT_NO_THROW(folder = GetUpdatesFolder({ThrowingToolPath, ThrowingFolderExists})) << c.name;
+    EXPECT_EQ(folder, c.expected) << c.name;
+    EXPECT_EQ(g_probes, c.throwAt) << c.name;
+  }
+}
+
+namespace {
+
+// A program that holds the file unshared, as the profile API does while it rewrites it,
+// and lets go as the store's `releaseAt`-th pause begins (0: never).
+FileHandle g_holder;
+int g_pauses = 0;
+int g_releaseAt = 0;
+void WINAPI CountPause(DWORD) {
+  if (++g_pauses == g_releaseAt) g_holder.reset();
+}
+
+}  // namespace
+
+TEST(WritePendingUpdateState, AMomentsHoldIsWaitedForAndAFileStillHeldIsLeftAlone) {
+  const ScratchFolder folder;
+  const std::string file = folder / "BST_UpdateInfo.ini";
+  const std::string old = "[Main]\r\nVersion=4.2\r\n\r\n[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n\r\n";
+  const std::string reset = "[Main]\r\nVersion=4.2\r\n\r\n[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n";
+  filereplace::Calls calls = filereplace::Seam().System();
+  calls.sleep = CountPause;
+  const ScopedSeamOverride<filereplace::Calls> seam(filereplace::Seam(), calls);
+  struct Case {
+    const char* name;
+    int releaseAt;
+    std::string expected;
+    int pauses;
+  } const cases[] = {
+      {"let go at the first pause", 1, reset, 1},
+      {"let go at the last pause", 5, reset, 5},
+      {"held past the budget", 0, old, 5},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(file, old);
+    g_holder.reset(CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(g_holder) << c.name;
+    g_pauses = 0;
+    g_releaseAt = c.releaseAt;
+    EXPECT_NO_THROW(WritePendingUpdateState(file, 0, "")) << c.name;
+    g_holder.reset();
+    EXPECT_EQ(ReadBytes(file), c.expected) << c.name;
+    EXPECT_EQ(g_pauses, c.pauses) << c.name;
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"BST_UpdateInfo.ini"}) << c.name;
   }
 }

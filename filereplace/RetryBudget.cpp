@@ -1,0 +1,14 @@
+#include "filereplace/RetryBudget.h"
+
+#include <windows.h>
+
+#include "filereplace/FileReplaceTesting.h"
+
+bool RetryBudget::Pause() {
+  // Scanners, indexers and backups hold files for milliseconds; the profile API rewrites
+  // a small file in about as long.
+  static constexpr DWORD kPausesMs[] = {20, 40, 80, 160, 200};
+  if (next_ == sizeof kPausesMs / sizeof kPausesMs[0]) return false;
+  filereplace::Seam()->sleep(kPausesMs[next_++]);
+  return true;
+}
