@@ -815,13 +815,28 @@ TEST_F(SaveFaultTest, ADirectoryOfTheFilesNameReadsAsEmptyAndCannotBeSaved) {
 // A full disk as the in-place route meets it: the target's own writes that would lengthen
 // it are refused (ERROR_DISK_FULL, nothing written), those within its length go through;
 // other files (the temporary file) have room.
-BOOL WINAPI FullDiskForTheTarget(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+bool IsTheTarget(HANDLE file) {
   char path[MAX_PATH * 4] = {};
+  return GetFinalPathNameByHandleA(file, path, sizeof path, 0) < sizeof path &&
+         std::string(path).ends_with("\\BST_UpdateInfo.ini");
+}
+
+BOOL WINAPI FullDiskForTheTarget(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
   LARGE_INTEGER position = {}, length = {};
   const LARGE_INTEGER here = {};
-  if (GetFinalPathNameByHandleA(file, path, sizeof path, 0) < sizeof path &&
-      std::string(path).ends_with("\\BST_UpdateInfo.ini") && SetFilePointerEx(file, here, &position, FILE_CURRENT) &&
-      GetFileSizeEx(file, &length) && position.QuadPart + size > length.QuadPart) {
+  if (IsTheTarget(file) && SetFilePointerEx(file, here, &position, FILE_CURRENT) && GetFileSizeEx(file, &length) &&
+      position.QuadPart + size > length.QuadPart) {
+    *written = 0;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  }
+  return WriteFile(file, data, size, written, overlapped);
+}
+
+// A full disk as a sparse or compressed target meets it once lengthened: every write to it
+// is refused; other files (the temporary file) have room.
+BOOL WINAPI NoRoomInTheTarget(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+  if (IsTheTarget(file)) {
     *written = 0;
     SetLastError(ERROR_DISK_FULL);
     return FALSE;
@@ -839,25 +854,34 @@ RaisedError SavePendingName(const std::string& path, const std::string& pendingN
 // sets the file size; NTFS gives a file that is not sparse the allocation for it there and
 // then, so a volume without room refuses the length itself (ERROR_DISK_FULL). Wine
 // lengthens the Unix file with ftruncate, which leaves a hole and never runs out of room,
-// so that answer is given through the Grow step's seam.
+// so that answer is given through the Grow step's seam. A sparse or compressed file (which
+// goes in place for that reason) is lengthened without the room being reserved: "When a
+// file is sparse, the virtual-zero parts do not have physical disk space assigned"
+// (learn.microsoft.com, Sparse Files), so its first write meets the full disk instead, and
+// the save gives the file its old length back, as the tail past the old end holds no
+// defined bytes.
 TEST_F(SaveFaultTest, InPlaceALongerTextOnAFullDiskFailsBeforeAByteChanges) {
   const std::string old = LargeIni();
   const std::string longer(4096, 'L');
   const std::string shorter;  // as the tool saves: shorter than the loaded text
   const auto inPlace = [] { return Failing(Step::Probe, 1, ERROR_ACCESS_DENIED); };
   const auto renameRefused = [] { return Failing(Step::Replace, 1, ERROR_ACCESS_DENIED, kForever); };
+  constexpr bool kSparse = true;
   struct Case {
     const char* name;
     Injection injection;
     const std::string& pendingName;
     bool raised;
     int grows;  // attempts at the lengthening
+    bool sparse = false;  // lengthened without room: the first write to the target fails
   } const cases[] = {
       {"in place, longer, full disk", inPlace().And(Step::Grow, 1, ERROR_DISK_FULL, 1), longer, true, 1},
       {"in place, longer, quota exceeded", inPlace().And(Step::Grow, 1, 1295, 1), longer, true, 1},
       {"in place, longer, room", inPlace(), longer, false, 1},
       {"in place, shorter, full disk", inPlace(), shorter, false, 0},
+      {"in place, longer, sparse on a full disk", inPlace(), longer, true, 1, kSparse},
       {"rename refused, longer, full disk", renameRefused().And(Step::Grow, 1, ERROR_DISK_FULL, 1), longer, true, 1},
+      {"rename refused, longer, sparse on a full disk", renameRefused(), longer, true, 1, kSparse},
       {"rename refused, longer, room", renameRefused(), longer, false, 1},
       {"renamed, longer", {}, longer, false, 0},
   };
@@ -868,7 +892,7 @@ TEST_F(SaveFaultTest, InPlaceALongerTextOnAFullDiskFailsBeforeAByteChanges) {
     const std::string saved = ReadBytes(target_);
     WriteBytes(target_, old);
     g_injection = c.injection;
-    calls_.write = FullDiskForTheTarget;
+    calls_.write = c.sparse ? NoRoomInTheTarget : FullDiskForTheTarget;
     const RaisedError error = SavePendingName(target_, c.pendingName);
     calls_.write = ShortWrite;
     EXPECT_EQ(error.raised, c.raised) << c.name;
@@ -880,6 +904,42 @@ TEST_F(SaveFaultTest, InPlaceALongerTextOnAFullDiskFailsBeforeAByteChanges) {
     EXPECT_EQ(g_injection.Seen(Step::Grow), c.grows) << c.name;
     EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"}) << c.name;
   }
+}
+
+// The write that goes through, and how many bytes it wrote.
+std::vector<DWORD> g_writeSizes;
+BOOL WINAPI RecordWrite(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+  const BOOL done = WriteFile(file, data, size, written, overlapped);
+  if (done) g_writeSizes.push_back(*written);
+  return done;
+}
+
+// In place, an I/O error part-way through the writing leaves new bytes over old ones:
+// the pieces written before it, then the old bytes from there on; the error is the write
+// error, and no temporary file is made or left.
+TEST_F(SaveFaultTest, InPlaceAWriteThatFailsPartWayLeavesNewBytesOverOld) {
+  const std::string old = LargeIni();
+  WriteBytes(target_, old);
+  ASSERT_FALSE(SaveChanged(target_).raised);
+  const std::string saved = ReadBytes(target_);
+  ASSERT_LT(saved.size(), old.size());
+  WriteBytes(target_, old);
+  g_injection = Failing(Step::Probe, 1, ERROR_ACCESS_DENIED).And(Step::Write, 2, ERROR_WRITE_FAULT, 1);
+  g_writeSizes.clear();
+  calls_.write = RecordWrite;
+  const RaisedError error = SaveChanged(target_);
+  EXPECT_TRUE(error.raised);
+  EXPECT_EQ(error.className, "EWriteError");
+  EXPECT_EQ(error.message, "Stream write error");
+  EXPECT_EQ(g_injection.routes, std::vector<Route>{Route::InPlace});
+  ASSERT_EQ(g_writeSizes.size(), 1u) << "one piece written before the failing one";
+  const std::size_t written = g_writeSizes[0];
+  ASSERT_GT(written, 0u);
+  const std::string after = ReadBytes(target_);
+  ASSERT_EQ(after.size(), old.size()) << "the old end is cut off only once the new bytes are written";
+  EXPECT_TRUE(after.compare(0, written, saved, 0, written) == 0) << "the new bytes before the failure";
+  EXPECT_TRUE(after.compare(written, std::string::npos, old, written) == 0) << "the old bytes after it";
+  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"});
 }
 
 // What the save asks to be set on a file's basic information, and an error to answer with.

@@ -1,0 +1,281 @@
+// The update-state file is shared: the maker's application writes it too, through the
+// profile API, which reads, changes and rewrites the whole file. Whatever that program
+// writes between the store's load and the moment the save's bytes replace or overwrite
+// the target must survive: the save checks, under a handle that lets no one write, that
+// the target still holds exactly the loaded bytes, and when it does not, it reads the file
+// again, makes the store's writes on it and saves again, within the store's one budget of
+// pauses. The other program acts here through the seams at the moment that matters: as
+// the save's check comes (the rename route) or as it opens the target (the in-place
+// route), and while the load reads the file. The pauses are counted, not slept.
+//
+// Check: Another program's writes during the save
+// Tried: On the rename route and in place, another program that appends a section, one
+// that changes a byte and keeps the length and the last write time, one that creates the
+// file the load found absent, one that removes it; once, and on every attempt. A file that
+// grows and one that shrinks while the load reads it. A writer that holds the target as
+// the check comes, and lets go.
+// Expected: Both programs' changes in the file, and the store's writes made on the other
+// program's text; on every attempt, "Cannot create file <path>" (EFCreateError) once the
+// five pauses are spent, the other program's last bytes in the file; never a temporary
+// file left.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "filereplace/FileReplaceTesting.h"
+#include "handles/KernelHandles.h"
+#include "ini/MemIniFile.h"
+#include "ini/MemIniFileTesting.h"
+#include "runtime/Exceptions.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+using filereplace::Route;
+using filereplace::Step;
+constexpr int kForever = 1 << 30;
+
+const std::string kOld = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n\r\n[Main]\r\nVersion=4.2\r\n\r\n";
+
+std::string g_target;
+
+// What the other program does to the file, through handles of its own.
+void AppendsASection(int n) {
+  WriteBytes(g_target, ReadBytes(g_target) + "[Other" + std::to_string(n) + "]\r\nKey=" + std::to_string(n) + "\r\n\r\n");
+}
+
+// "Version=4.2" becomes "Version=4.3": the same length, and the last write time put back.
+void ChangesAByteKeepingLengthAndTime(int) {
+  const FileHandle file(CreateFileA(g_target.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                    nullptr));
+  FILETIME written = {};
+  ASSERT_TRUE(file && GetFileTime(file.get(), nullptr, nullptr, &written));
+  const std::string bytes = ReadBytes(g_target);
+  const std::size_t at = bytes.find("4.2");
+  ASSERT_NE(at, std::string::npos);
+  LARGE_INTEGER position = {};
+  position.QuadPart = static_cast<LONGLONG>(at + 2);
+  DWORD done = 0;
+  ASSERT_TRUE(SetFilePointerEx(file.get(), position, nullptr, FILE_BEGIN) &&
+              WriteFile(file.get(), "3", 1, &done, nullptr) && done == 1);
+  ASSERT_TRUE(SetFileTime(file.get(), nullptr, nullptr, &written));
+}
+
+void CreatesTheFile(int n) {
+  if (!PathExists(g_target)) WriteBytes(g_target, "[Main]\r\nVersion=4." + std::to_string(n) + "\r\n\r\n");
+  else AppendsASection(n);
+}
+
+void RemovesTheFile(int) { DeleteFileA(g_target.c_str()); }
+
+struct OtherProgram {
+  void (*action)(int n) = nullptr;
+  Step at = Step::Count;  // acts as this step of the save comes
+  int times = 0;
+  int acted = 0;
+  bool keepsAwayFromTheRename = false;  // the save is sent in place
+} g_other;
+
+// A writer that holds the target open for writing, sharing reading and writing, until the
+// first pause.
+FileHandle g_holder;
+int g_pauses = 0;
+std::vector<Route> g_routes;
+
+DWORD AtStep(Step step) {
+  if (step == g_other.at && g_other.acted < g_other.times) g_other.action(++g_other.acted);
+  if (g_other.keepsAwayFromTheRename && step == Step::CreateTemporary) return ERROR_ACCESS_DENIED;
+  return ERROR_SUCCESS;
+}
+void WINAPI CountPause(DWORD) {
+  ++g_pauses;
+  g_holder.reset();
+}
+void RecordRoute(Route route) { g_routes.push_back(route); }
+
+// The load reads through here, the first read answering 16 bytes as a read may: the other
+// program changes the file after that piece, while the load's handle is open.
+void (*g_duringLoad)() = nullptr;
+int g_reads = 0;
+BOOL WINAPI ReadWhileChanged(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED overlapped) {
+  if (++g_reads == 1) return ReadFile(file, buffer, size < 16 ? size : 16, read, overlapped);
+  if (g_duringLoad) {
+    g_duringLoad();
+    g_duringLoad = nullptr;
+  }
+  return ReadFile(file, buffer, size, read, overlapped);
+}
+
+struct Outcome {
+  bool raised = false;
+  std::string className;
+  std::string message;
+};
+
+// The tool's reset, through the store.
+Outcome Reset() {
+  try {
+    TMemIniFile store(g_target);
+    store.WriteInteger("UpdateState", "PendingFlag", 0);
+    store.WriteString("UpdateState", "PendingFN", "");
+    store.UpdateFile();
+  } catch (const Exception& error) {
+    return {true, error.ClassName(), error.Message()};
+  }
+  return {};
+}
+
+class SharedFileTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    g_target = target_;
+    g_other = {};
+    g_pauses = 0;
+    g_routes.clear();
+  }
+  void TearDown() override { g_holder.reset(); }
+
+  static filereplace::Calls SaveCalls() {
+    filereplace::Calls calls = filereplace::Seam().System();
+    calls.fault = AtStep;
+    calls.route = RecordRoute;
+    calls.sleep = CountPause;
+    return calls;
+  }
+  static ini::Calls LoadCalls() {
+    ini::Calls calls = ini::Seam().System();
+    calls.readFile = ReadWhileChanged;
+    return calls;
+  }
+  const filereplace::Calls saveCalls_ = SaveCalls();
+  const ScopedSeamOverride<filereplace::Calls> saveSeam_{filereplace::Seam(), saveCalls_};
+  const ini::Calls loadCalls_ = LoadCalls();
+  const ScopedSeamOverride<ini::Calls> loadSeam_{ini::Seam(), loadCalls_};
+  const ScratchFolder scratch_;
+  const std::string folder_ = scratch_.Path();
+  const std::string target_ = scratch_ / "BST_UpdateInfo.ini";
+};
+
+}  // namespace
+
+TEST_F(SharedFileTest, AnotherProgramsWriteBeforeTheCheckIsKeptAndTheResetMadeOnIt) {
+  const std::string reset = "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n";
+  struct Case {
+    const char* name;
+    bool exists;  // the file at the load
+    void (*action)(int);
+    std::string expected;
+    Step renameAt = Step::Check;  // on the rename route, the other program acts as this step comes
+  } const cases[] = {
+      {"a section appended", true, AppendsASection,
+       reset + "[Main]\r\nVersion=4.2\r\n\r\n[Other1]\r\nKey=1\r\n\r\n"},
+      {"a byte changed, length and time kept", true, ChangesAByteKeepingLengthAndTime,
+       reset + "[Main]\r\nVersion=4.3\r\n\r\n"},
+      {"the file created meanwhile", false, CreatesTheFile, "[Main]\r\nVersion=4.1\r\n\r\n" + reset},
+      // After the check: the classic rename's window, where only a rename that replaces no
+      // file keeps the new one.
+      {"the file created as the rename comes", false, CreatesTheFile, "[Main]\r\nVersion=4.1\r\n\r\n" + reset,
+       Step::Replace},
+      {"the file removed meanwhile", true, RemovesTheFile, reset},
+  };
+  for (const bool inPlace : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (inPlace ? ", in place" : ", by rename"));
+      DeleteFileA(target_.c_str());
+      if (c.exists) WriteBytes(target_, kOld);
+      g_other = {c.action, inPlace ? Step::OpenInPlace : c.renameAt, 1, 0, inPlace};
+      g_pauses = 0;
+      g_routes.clear();
+      const Outcome outcome = Reset();
+      EXPECT_FALSE(outcome.raised) << outcome.message;
+      EXPECT_EQ(ReadBytes(target_), c.expected);
+      EXPECT_EQ(g_other.acted, 1);
+      EXPECT_EQ(g_pauses, 1) << "one pause before the save is made again";
+      ASSERT_FALSE(g_routes.empty());
+      EXPECT_EQ(g_routes.back(), inPlace ? Route::InPlace : Route::Atomic);
+      EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"});
+    }
+  }
+}
+
+TEST_F(SharedFileTest, AFileThatChangesOnEveryAttemptCannotBeSavedAndKeepsTheOtherProgramsBytes) {
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "in place" : "by rename");
+    WriteBytes(target_, kOld);
+    g_other = {AppendsASection, inPlace ? Step::OpenInPlace : Step::Check, kForever, 0, inPlace};
+    g_pauses = 0;
+    const Outcome outcome = Reset();
+    EXPECT_TRUE(outcome.raised);
+    EXPECT_EQ(outcome.className, "EFCreateError");
+    EXPECT_EQ(outcome.message, "Cannot create file " + target_);
+    EXPECT_EQ(g_pauses, 5) << "the whole budget";
+    EXPECT_EQ(g_other.acted, 6) << "the first save and one more after each pause";
+    std::string expected = kOld;
+    for (int n = 1; n <= g_other.acted; ++n)
+      expected += "[Other" + std::to_string(n) + "]\r\nKey=" + std::to_string(n) + "\r\n\r\n";
+    EXPECT_EQ(ReadBytes(target_), expected);
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"});
+  }
+}
+
+// The load shares writing, so the file may change under it: it reads what is there (never
+// more than its buffer holds of a file that grew, up to the end of one that shrank), and
+// the check before the save sees that the file is not what was read: the first piece read
+// is of the old text, the rest of the new.
+// Writes `bytes` at `offset` and ends the file after them, through a handle that shares
+// everything, as the load's handle is open.
+void WriteWhileRead(LONGLONG offset, const std::string& bytes) {
+  const FileHandle file(CreateFileA(g_target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
+  LARGE_INTEGER at = {};
+  at.QuadPart = offset;
+  DWORD done = 0;
+  EXPECT_TRUE(file && SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) &&
+              WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) &&
+              SetEndOfFile(file.get()));
+}
+void GrowsWhileRead() { WriteWhileRead(static_cast<LONGLONG>(kOld.size()), "[Other7]\r\nKey=7\r\n\r\n"); }
+void ShrinksWhileRead() { WriteWhileRead(0, "[Main]\r\nVersion=5\r\n"); }
+
+TEST_F(SharedFileTest, AFileThatGrowsOrShrinksWhileItIsReadIsReadAgainBeforeTheSave) {
+  struct Case {
+    const char* name;
+    void (*change)();
+    std::string expected;
+  } const cases[] = {
+      {"grows", GrowsWhileRead,
+       "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n[Main]\r\nVersion=4.2\r\n\r\n[Other7]\r\nKey=7\r\n\r\n"},
+      {"shrinks", ShrinksWhileRead, "[Main]\r\nVersion=5\r\n\r\n[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(target_, kOld);
+    g_pauses = 0;
+    g_reads = 0;
+    g_duringLoad = c.change;
+    const Outcome outcome = Reset();
+    EXPECT_FALSE(outcome.raised) << outcome.message;
+    EXPECT_EQ(g_duringLoad, nullptr) << "changed while the load read it";
+    EXPECT_EQ(ReadBytes(target_), c.expected);
+    EXPECT_EQ(g_pauses, 1) << "one pause before the save is made again";
+  }
+}
+
+// A writer that holds the target for writing as the check comes makes the check's open
+// fail with a sharing violation: the save waits, then checks and renames.
+TEST_F(SharedFileTest, AWriterHoldingTheTargetAtTheCheckIsWaitedFor) {
+  WriteBytes(target_, kOld);
+  g_holder.reset(CreateFileA(target_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(g_holder);
+  const Outcome outcome = Reset();
+  EXPECT_FALSE(outcome.raised) << outcome.message;
+  EXPECT_EQ(g_pauses, 1);
+  EXPECT_EQ(g_routes, std::vector<Route>{Route::Atomic});
+  EXPECT_EQ(ReadBytes(target_), "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n[Main]\r\nVersion=4.2\r\n\r\n");
+}
