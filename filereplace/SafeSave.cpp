@@ -230,7 +230,7 @@ SafeFileWriter::SafeFileWriter(std::string targetPath, TargetSnapshot original, 
     // another process holds it without letting others write or delete it.
     FileHandle probe;
     const DWORD error = AttemptWithin(budget_, Step::Probe, IsSharingViolation, [&] {
-      probe.reset(CreateFileA(target_.c_str(), GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES,
+      probe.reset(CreateFileA(target_.c_str(), GENERIC_WRITE | DELETE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
       return static_cast<bool>(probe);
@@ -243,10 +243,19 @@ SafeFileWriter::SafeFileWriter(std::string targetPath, TargetSnapshot original, 
       return;
     }
     if (error != ERROR_SUCCESS) FailCreate();
-    keepsWhatItIs = IsOwnPlainFile(probe.get(), target_, attributes, finalFolder_) &&
-                    !HasStorageANewFileLoses(probe.get()) &&
-                    GetFileInformationByHandleEx(probe.get(), FileBasicInfo, &times, sizeof times) &&
-                    security.Read(target_, probe.get());
+    // Let go at once: while a handle with data or delete access is open, another program's
+    // unshared open fails (the profile API's, under Wine), and what follows takes a few
+    // milliseconds there. What the file is is read through a handle with no such access,
+    // which takes no part in sharing (IoCheckShareAccess, learn.microsoft.com): others'
+    // opens go through while it is held.
+    probe.reset();
+    const FileHandle look(CreateFileA(target_.c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    keepsWhatItIs = look && IsOwnPlainFile(look.get(), target_, attributes, finalFolder_) &&
+                    !HasStorageANewFileLoses(look.get()) &&
+                    GetFileInformationByHandleEx(look.get(), FileBasicInfo, &times, sizeof times) &&
+                    security.Read(target_, look.get());
   }
   RemoveAbandonedTemporaries();
   if (!keepsWhatItIs ||
@@ -343,6 +352,14 @@ SafeFileWriter::~SafeFileWriter() {
     end.QuadPart = lengthBeforeGrowing_;
     if (SetFilePointerEx(inPlace_.get(), end, nullptr, FILE_BEGIN)) SetEndOfFile(inPlace_.get());
   }
+}
+
+bool SafeFileWriter::Restart(TargetSnapshot original) {
+  if (!temporary_ || inPlace_ || committed_) return false;
+  const LARGE_INTEGER start = {};
+  if (!SetFilePointerEx(temporary_.get(), start, nullptr, FILE_BEGIN) || !SetEndOfFile(temporary_.get())) FailWrite();
+  original_ = original;
+  return true;
 }
 
 void SafeFileWriter::Write(const char* data, std::size_t size) {

@@ -74,6 +74,12 @@ public:
     if (inPlace_) GrowInPlace(newSize());
   }
 
+  // After Commit raised ETargetChanged on the rename route: empties the temporary file for
+  // the bytes made on the target's newer `original`, and keeps what was learnt of the
+  // target, so that the check follows the new load closely. False where the save must
+  // begin again with a new writer (in place). Raises EWriteError.
+  bool Restart(TargetSnapshot original);
+
   // Raises EWriteError "Stream write error".
   void Write(const char* data, std::size_t size);
   // Flushes (EWriteError on failure), checks the target against its snapshot

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "core/IntText.h"
@@ -114,12 +115,20 @@ void TMemIniFile::WriteInteger(std::string_view section, std::string_view key, s
 }
 
 void TMemIniFile::UpdateFile() {
+  std::optional<SafeFileWriter> writer;
   for (;;) {
+    const TargetSnapshot loaded{exists_, doc_.LoadedBytes()};
     try {
-      SafeFileWriter writer(fileName_, {exists_, doc_.LoadedBytes()}, budget_);
-      writer.ReserveInPlace([this] { return doc_.SavedSize(); });
-      doc_.Save([&writer](const char* data, std::size_t size) { writer.Write(data, size); });
-      writer.Commit();
+      // A save made again after another program's write reuses the temporary file and
+      // what was learnt of the target: the sooner the check follows the load, the less
+      // likely another write falls between them.
+      if (!writer || !writer->Restart(loaded)) {
+        writer.reset();
+        writer.emplace(fileName_, loaded, budget_);
+      }
+      writer->ReserveInPlace([this] { return doc_.SavedSize(); });
+      doc_.Save([&writer](const char* data, std::size_t size) { writer->Write(data, size); });
+      writer->Commit();
       return;
     } catch (const ETargetChanged&) {
       // Another program wrote the file since it was read: its bytes are read again and

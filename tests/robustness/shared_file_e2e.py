@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""The real tool on an update-state file that is not its alone, inside a build's Wine
+prefix: many copies started at once on one file, and runs of the tool one after another
+beside a program that adds keys to the same file through the Windows profile API
+(tests/robustness/ProfileWriter.cpp), as the maker's application writes it. Then the same
+program beside what a user would write instead of the tool: a program that resets the two
+keys through the profile API. Prints the figures, and writes them as JSON for the
+robustness report.
+
+    tests/robustness/shared_file_e2e.py <build-folder> [--rounds 3] [--copies 8]
+                                        [--keys 400] [--pause-ms 5] [--json result.json]
+
+Exit status 1 if a copy did not exit with 0, the file did not end reset with its other
+records, a temporary file was left, or a key that the other program's profile API call
+reported written is missing from the file after the tool's runs.
+
+Check: The file shared with another program (end to end)
+Tried: Copies of the tool started together on one file, round after round; the tool run
+again and again while another program adds 400 keys through WritePrivateProfileStringA,
+one every 5 ms.
+Expected: Every copy exits with 0, the file ends reset with its other records, nothing
+left behind; every key the other program wrote is in the file at the end. The other
+program's refused writes per run of the tool are reported beside those per run of a
+profile-API program that resets the two keys.
+"""
+
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
+from kill_during_save import Prefix  # noqa: E402
+
+WINDOWS_TARGET = "C:\\ProgramData\\Tallowmere\\Updates\\BST_UpdateInfo.ini"
+OLD = (b"[Main]\r\nVersion=4.2\r\n\r\n[UpdateState]\r\nLastCheck=20261201\r\nPendingFlag=1\r\n"
+       b"PendingFN=Brambleset-4.3-setup.exe\r\n\r\n")
+RESET = OLD.replace(b"PendingFlag=1\r\nPendingFN=Brambleset-4.3-setup.exe\r\n", b"PendingFlag=0\r\nPendingFN=\r\n")
+RUN_LIMIT_S = 120  # a run that shows an error box waits for it; that is a failure here
+
+
+def run_tool(prefix):
+    process = prefix.start()
+    try:
+        return process.wait(RUN_LIMIT_S)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        return "hung"
+
+
+def copies_at_once(prefix, rounds, copies):
+    failures, codes = [], []
+    for r in range(rounds):
+        prefix.place(OLD)
+        processes = [prefix.start() for _ in range(copies)]
+        for p in processes:
+            try:
+                codes.append(p.wait(RUN_LIMIT_S))
+            except subprocess.TimeoutExpired:
+                p.kill()
+                codes.append("hung")
+        with open(prefix.target, "rb") as f:
+            if f.read() != RESET:
+                failures.append("round %d: the file is not exactly reset" % (r + 1))
+        if prefix.temporaries():
+            failures.append("round %d: left %s" % (r + 1, prefix.temporaries()))
+    bad = [c for c in codes if c != 0]
+    if bad:
+        failures.append("exit codes other than 0: %s" % bad)
+    return {"rounds": rounds, "copies": copies, "runs": len(codes), "nonzero_exits": len(bad)}, failures
+
+
+def beside_writer(prefix, keys, pause_ms, resetter):
+    """Runs `resetter` again and again while the profile-API writer adds its keys, then once
+    more; gives the figures and the keys the writer reported written but the file lacks."""
+    prefix.place(OLD)
+    writer = subprocess.Popen(prefix.command(os.path.join(prefix.build, "tests", "robustness", "ProfileWriter.exe"))
+                              + ["add", WINDOWS_TARGET, str(keys), str(pause_ms)],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+    codes = []
+    started = time.monotonic()
+    while writer.poll() is None:
+        codes.append(resetter())
+    beside_s = time.monotonic() - started
+    out = writer.communicate()[0]
+    codes.append(resetter())
+    summary = re.search(r"written (\d+) refused (\d+)", out)
+    refused = set(re.findall(r"refused (Key\d{4})", out))
+    with open(prefix.target, "rb") as f:
+        text = f.read()
+    lost = [i for i in range(keys) if "Key%04d" % i not in refused and b"Key%04d=v%04d\r\n" % (i, i) not in text]
+    return {
+        "runs_beside": len(codes) - 1, "seconds_beside": round(beside_s, 1),
+        "written": int(summary.group(1)) if summary else None, "refused": len(refused),
+        "refused_per_run": round(len(refused) / max(1, len(codes) - 1), 2), "lost": len(lost),
+        "nonzero_exits": len([c for c in codes if c != 0]), "writer_finished": summary is not None,
+        "other_records_kept": b"[Main]\r\nVersion=4.2\r\n" in text and b"LastCheck=20261201\r\n" in text,
+        "reset_at_end": b"PendingFlag=0\r\nPendingFN=\r\n" in text,
+    }, lost, text
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("build")
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--copies", type=int, default=8)
+    parser.add_argument("--keys", type=int, default=400)
+    parser.add_argument("--pause-ms", type=int, default=5)
+    parser.add_argument("--json")
+    args = parser.parse_args()
+
+    failures = []
+    with Prefix(args.build) as prefix:
+        copies, failed = copies_at_once(prefix, args.rounds, args.copies)
+        failures += failed
+        print("copies at once:", copies, flush=True)
+
+        tool, lost, _ = beside_writer(prefix, args.keys, args.pause_ms, lambda: run_tool(prefix))
+        print("the tool beside the profile-API writer:", tool, flush=True)
+        if not tool["writer_finished"]:
+            failures.append("the profile-API writer did not finish")
+        if lost:
+            failures.append("keys the other program wrote are lost: %s" % ["Key%04d" % i for i in lost])
+        if tool["nonzero_exits"]:
+            failures.append("%d runs of the tool did not exit with 0" % tool["nonzero_exits"])
+        if not tool["other_records_kept"] or not tool["reset_at_end"]:
+            failures.append("the file did not end reset with its other records")
+        if prefix.temporaries():
+            failures.append("left %s" % prefix.temporaries())
+
+        reset_program = [prefix.command(os.path.join(prefix.build, "tests", "robustness", "ProfileWriter.exe")),
+                         ["reset", WINDOWS_TARGET]]
+        profile, _, _ = beside_writer(prefix, args.keys, args.pause_ms,
+                                      lambda: subprocess.run(reset_program[0] + reset_program[1],
+                                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                                             timeout=RUN_LIMIT_S).returncode)
+        print("a profile-API reset program beside the same writer:", profile, flush=True)
+
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump({"copies": copies, "tool": tool, "profile_api_reset": profile,
+                       "keys": args.keys, "pause_ms": args.pause_ms, "failures": failures}, f, indent=1)
+    for failure in failures:
+        print("FAILED:", failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
