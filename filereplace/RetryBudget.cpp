@@ -8,7 +8,14 @@ bool RetryBudget::Pause() {
   // Scanners, indexers and backups hold files for milliseconds; the profile API rewrites
   // a small file in about as long.
   static constexpr DWORD kPausesMs[] = {20, 40, 80, 160, 200};
-  if (next_ == sizeof kPausesMs / sizeof kPausesMs[0]) return false;
-  filereplace::Seam()->sleep(kPausesMs[next_++]);
+  if (pauses_ == sizeof kPausesMs / sizeof kPausesMs[0]) return false;
+  filereplace::Seam()->sleep(kPausesMs[pauses_++]);
+  return true;
+}
+
+bool RetryBudget::Redo() {
+  constexpr unsigned kRedos = 8;
+  if (redos_ == kRedos) return false;
+  ++redos_;
   return true;
 }

@@ -244,10 +244,10 @@ SafeFileWriter::SafeFileWriter(std::string targetPath, TargetSnapshot original, 
     }
     if (error != ERROR_SUCCESS) FailCreate();
     // Let go at once: while a handle with data or delete access is open, another program's
-    // unshared open fails (the profile API's, under Wine), and what follows takes a few
-    // milliseconds there. What the file is is read through a handle with no such access,
-    // which takes no part in sharing (IoCheckShareAccess, learn.microsoft.com): others'
-    // opens go through while it is held.
+    // open that does not share that access fails, and what follows takes a few
+    // milliseconds under Wine. What the file is is read through a handle with no such
+    // access, which takes no part in sharing (IoCheckShareAccess, learn.microsoft.com):
+    // others' opens go through while it is held.
     probe.reset();
     const FileHandle look(CreateFileA(target_.c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -355,7 +355,7 @@ SafeFileWriter::~SafeFileWriter() {
 }
 
 bool SafeFileWriter::Restart(TargetSnapshot original) {
-  if (!temporary_ || inPlace_ || committed_) return false;
+  if (!CanRestart()) return false;
   const LARGE_INTEGER start = {};
   if (!SetFilePointerEx(temporary_.get(), start, nullptr, FILE_BEGIN) || !SetEndOfFile(temporary_.get())) FailWrite();
   original_ = original;
@@ -411,8 +411,8 @@ DWORD SafeFileWriter::RenameOverTarget(FileHandle& check) {
     // The classic rename is refused while any handle is open on the target, the check's
     // too (Windows before 10 1709, other file systems, Wine), so it goes now: a write that
     // another program makes from here until the rename is done is lost. The window is the
-    // rename itself; measured under Wine beside a program writing every 5 ms, see
-    // docs/ROBUSTNESS.md.
+    // closing of the handle and the rename, about half a millisecond under Wine
+    // (docs/ROBUSTNESS.md gives the figures of the last run).
     check.reset();
     return RenameOver(temporary_.get(), target_, FileRenameInfo, replace);
   });

@@ -79,6 +79,7 @@ public:
   // target, so that the check follows the new load closely. False where the save must
   // begin again with a new writer (in place). Raises EWriteError.
   bool Restart(TargetSnapshot original);
+  bool CanRestart() const { return temporary_ && !inPlace_ && !committed_; }
 
   // Raises EWriteError "Stream write error".
   void Write(const char* data, std::size_t size);

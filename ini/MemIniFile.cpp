@@ -33,15 +33,23 @@ namespace {
 struct FileContent {
   bool exists = false;
   std::string bytes;
+  FileStamp stamp;
 };
+
+FileStamp StampOf(const std::string& fileName) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(fileName.c_str(), GetFileExInfoStandard, &data)) return {};
+  return {true, (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow,
+          (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime};
+}
 
 FileContent ReadWholeFile(const std::string& fileName, RetryBudget& budget) {
   const DWORD attributes = GetFileAttributesA(fileName.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
   // Sharing everything, so that the read refuses no other program its write: a file
   // that changes while it is read is caught by the save's check before it replaces
-  // anything. Only a holder that lets no one read (the profile API writing, under Wine)
-  // gives a sharing violation, which lasts a moment.
+  // anything. Only a holder that lets no one read gives a sharing violation, which lasts
+  // a moment when that program is saving the file.
   FileHandle file;
   DWORD error = ERROR_SUCCESS;
   for (;;) {
@@ -56,13 +64,16 @@ FileContent ReadWholeFile(const std::string& fileName, RetryBudget& budget) {
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
     FailOpen(fileName);
   }
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.get(), &size)) FailOpen(fileName);
-  if (static_cast<unsigned long long>(size.QuadPart) >= 0x80000000ull) FailOpen(fileName);
-  FileContent content{true, {}};
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(file.get(), &information)) FailOpen(fileName);
+  const std::uint64_t size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
+  if (size >= 0x80000000ull) FailOpen(fileName);
+  FileContent content{true, {}, {true, size,
+                                 (std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
+                                     information.ftLastWriteTime.dwLowDateTime}};
   std::string& bytes = content.bytes;
   try {
-    bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    bytes.resize(static_cast<std::size_t>(size));
   } catch (const std::bad_alloc&) {
     FailOpen(fileName);
   }
@@ -101,6 +112,7 @@ TMemIniFile::TMemIniFile(std::string fileName) : fileName_(std::move(fileName)),
 void TMemIniFile::Load() {
   FileContent content = ReadWholeFile(fileName_, budget_);
   exists_ = content.exists;
+  stamp_ = content.stamp;
   doc_.Load(std::move(content.bytes));
   for (const Write& write : writes_) doc_.WriteString(write.section, write.key, write.value);
 }
@@ -125,6 +137,13 @@ void TMemIniFile::UpdateFile() {
       if (!writer || !writer->Restart(loaded)) {
         writer.reset();
         writer.emplace(fileName_, loaded, budget_);
+        // Making the writer takes a few milliseconds under Wine, where it learns what the
+        // target is. A file whose size or time tell that another program wrote it
+        // meanwhile is read again now, rather than found changed at the check.
+        if (writer->CanRestart() && StampOf(fileName_) != stamp_) {
+          ReadAgain();
+          writer->Restart({exists_, doc_.LoadedBytes()});
+        }
       }
       writer->ReserveInPlace([this] { return doc_.SavedSize(); });
       doc_.Save([&writer](const char* data, std::size_t size) { writer->Write(data, size); });
@@ -133,13 +152,17 @@ void TMemIniFile::UpdateFile() {
     } catch (const ETargetChanged&) {
       // Another program wrote the file since it was read: its bytes are read again and
       // this store's writes made on them, while the budget lasts.
-      if (!budget_.Pause()) throw;
+      if (!budget_.Redo()) throw;
     }
-    try {
-      Load();
-    } catch (const EFOpenError&) {
-      Raise<EFCreateError>("Cannot create file " + fileName_);
-    }
+    ReadAgain();
+  }
+}
+
+void TMemIniFile::ReadAgain() {
+  try {
+    Load();
+  } catch (const EFOpenError&) {
+    Raise<EFCreateError>("Cannot create file " + fileName_);
   }
 }
 

@@ -14,6 +14,14 @@
 // Name comparison as the system's ANSI code page upper-cases.
 const CaseFold& AnsiCaseFold();
 
+// A file's size and last write time, as far as they tell that it changed.
+struct FileStamp {
+  bool exists = false;
+  std::uint64_t size = 0;
+  std::uint64_t lastWrite = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
 class TMemIniFile {
 public:
   // Reads the file. A file that does not exist, or a directory of that name, reads as
@@ -59,10 +67,12 @@ private:
     std::string value;
   };
   void Load();
+  void ReadAgain();
 
   std::string fileName_;
   IniDocument doc_;
   bool exists_ = false;  // whether the file was there when it was read
+  FileStamp stamp_;       // and its size and last write time then
   std::vector<Write> writes_;
   RetryBudget budget_;
 };

@@ -3,10 +3,11 @@
 // writes between the store's load and the moment the save's bytes replace or overwrite
 // the target must survive: the save checks, under a handle that lets no one write, that
 // the target still holds exactly the loaded bytes, and when it does not, it reads the file
-// again, makes the store's writes on it and saves again, within the store's one budget of
-// pauses. The other program acts here through the seams at the moment that matters: as
-// the save's check comes (the rename route) or as it opens the target (the in-place
-// route), and while the load reads the file. The pauses are counted, not slept.
+// again, makes the store's writes on it and saves again, within the store's one budget:
+// eight such redos, which wait for nothing, and five pauses for holds. The other program
+// acts here through the seams at the moment that matters: as the save's check comes (the
+// rename route) or as it opens the target (the in-place route), and while the load reads
+// the file. The pauses are counted, not slept.
 //
 // Check: Another program's writes during the save
 // Tried: On the rename route and in place, another program that appends a section, one
@@ -16,7 +17,7 @@
 // the check comes, and lets go.
 // Expected: Both programs' changes in the file, and the store's writes made on the other
 // program's text; on every attempt, "Cannot create file <path>" (EFCreateError) once the
-// five pauses are spent, the other program's last bytes in the file; never a temporary
+// eight redos are spent, the other program's last bytes in the file; never a temporary
 // file left.
 
 #include <gtest/gtest.h>
@@ -195,7 +196,7 @@ TEST_F(SharedFileTest, AnotherProgramsWriteBeforeTheCheckIsKeptAndTheResetMadeOn
       EXPECT_FALSE(outcome.raised) << outcome.message;
       EXPECT_EQ(ReadBytes(target_), c.expected);
       EXPECT_EQ(g_other.acted, 1);
-      EXPECT_EQ(g_pauses, 1) << "one pause before the save is made again";
+      EXPECT_EQ(g_pauses, 0) << "a redo waits for nothing";
       ASSERT_FALSE(g_routes.empty());
       EXPECT_EQ(g_routes.back(), inPlace ? Route::InPlace : Route::Atomic);
       EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"});
@@ -213,8 +214,8 @@ TEST_F(SharedFileTest, AFileThatChangesOnEveryAttemptCannotBeSavedAndKeepsTheOth
     EXPECT_TRUE(outcome.raised);
     EXPECT_EQ(outcome.className, "EFCreateError");
     EXPECT_EQ(outcome.message, "Cannot create file " + target_);
-    EXPECT_EQ(g_pauses, 5) << "the whole budget";
-    EXPECT_EQ(g_other.acted, 6) << "the first save and one more after each pause";
+    EXPECT_EQ(g_pauses, 0) << "a redo waits for nothing";
+    EXPECT_EQ(g_other.acted, 1 + 8) << "the first save and its eight redos";
     std::string expected = kOld;
     for (int n = 1; n <= g_other.acted; ++n)
       expected += "[Other" + std::to_string(n) + "]\r\nKey=" + std::to_string(n) + "\r\n\r\n";
@@ -246,23 +247,31 @@ TEST_F(SharedFileTest, AFileThatGrowsOrShrinksWhileItIsReadIsReadAgainBeforeTheS
   struct Case {
     const char* name;
     void (*change)();
+    const char* loadedVersion;  // what the store read: the old text's length, no more
     std::string expected;
   } const cases[] = {
-      {"grows", GrowsWhileRead,
+      {"grows", GrowsWhileRead, "4.2",
        "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n[Main]\r\nVersion=4.2\r\n\r\n[Other7]\r\nKey=7\r\n\r\n"},
-      {"shrinks", ShrinksWhileRead, "[Main]\r\nVersion=5\r\n\r\n[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n"},
+      {"shrinks", ShrinksWhileRead, "-",
+       "[Main]\r\nVersion=5\r\n\r\n[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteBytes(target_, kOld);
-    g_pauses = 0;
     g_reads = 0;
     g_duringLoad = c.change;
-    const Outcome outcome = Reset();
-    EXPECT_FALSE(outcome.raised) << outcome.message;
-    EXPECT_EQ(g_duringLoad, nullptr) << "changed while the load read it";
+    try {
+      TMemIniFile store(target_);
+      EXPECT_EQ(g_duringLoad, nullptr) << "changed while the load read it";
+      EXPECT_EQ(store.ReadString("Main", "Version", "-"), c.loadedVersion);
+      EXPECT_EQ(store.ReadString("Other7", "Key", "-"), "-") << "read past what the file held when it was opened";
+      store.WriteInteger("UpdateState", "PendingFlag", 0);
+      store.WriteString("UpdateState", "PendingFN", "");
+      store.UpdateFile();
+    } catch (const Exception& error) {
+      ADD_FAILURE() << error.Message();
+    }
     EXPECT_EQ(ReadBytes(target_), c.expected);
-    EXPECT_EQ(g_pauses, 1) << "one pause before the save is made again";
   }
 }
 
