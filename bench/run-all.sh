@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every benchmark and writes docs/BENCHMARKS.md with its plot
-# (docs/benchmarks-time-per-mib.png). Takes about a quarter of an hour.
+# (docs/benchmarks-time-per-mib.png). Takes about 20 minutes.
 #   usage: bench/run-all.sh [--quick]     (--quick: files up to 1 MiB, few runs; a check
 #                                          of the script, not figures to commit)
 # Build folders: build/host-bench, build/win64-bench and build/win32-bench

@@ -1,9 +1,11 @@
 #pragma once
 // Owners of the handles of kernel objects (files, find searches, processes and threads,
-// registry keys, window stations and desktops), for every floor that holds one: the run
-// time, the file save and the class library. Each closes in its destructor, is movable and
-// never copyable (a copy would close the handle twice). Each kind is one traits struct and
-// one alias line; the GDI and menu owners are the class library's (classlib/Handles.h).
+// registry keys, window stations and desktops), for every part that holds one: the file
+// save, the INI store's reading of its file, the class library (registry keys) and the
+// tests and their helpers (the only holders of processes, window stations and desktops).
+// Each closes in its destructor, is movable and never copyable (a copy would close the
+// handle twice). Each kind is one traits struct and one alias line; the GDI and menu
+// owners are the class library's (classlib/Handles.h).
 
 #include <windows.h>
 

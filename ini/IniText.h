@@ -64,10 +64,12 @@ public:
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
 
   // The saved form, handed to `sink` in pieces, so that a large file needs no second copy
-  // in memory: a run of lines that the loaded bytes already hold in their saved form goes
-  // whole, straight from those bytes (a file this store saved is one piece, however
-  // large); the rest is put together in a buffer and handed over each time its 256 KiB
-  // fill.
+  // in memory: a run of 16 KiB or more of lines that the loaded bytes already hold in their
+  // saved form goes whole, straight from those bytes (a file this store saved is one
+  // piece, however large); shorter runs are copied into a 256 KiB buffer, the rest is put
+  // together there (a name or value of 256 KiB or more goes on its own), and the buffer is
+  // handed over when the next piece would not fit in it, before such a long run and at
+  // the end.
   template <class Sink>
   void Save(Sink&& sink) const {
     SaveChunks([](void* context, const char* data, std::size_t size) {

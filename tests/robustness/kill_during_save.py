@@ -28,6 +28,20 @@ import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.realpath(__file__))))
 STATE_FILE = "BST_UpdateInfo.ini"
+# The file scripts/wine-prefix.sh puts on drive C: of the prefixes it makes.
+TEST_PREFIX_MARKER = os.path.join("drive_c", "reset-pending-update-test-prefix")
+
+
+def require_test_prefix(prefix):
+    """Before anything is written into `prefix` from outside Wine: anywhere but a test
+    prefix of this project (marked by TEST_PREFIX_MARKER) the script ends at once, as
+    the test programs do inside Wine (tests/support/TestPrefix.h)."""
+    if not os.path.isabs(prefix) or not os.path.isfile(os.path.join(prefix, TEST_PREFIX_MARKER)):
+        sys.stderr.write("Refused: this script writes C:\\ProgramData\\Tallowmere or drive E: of the "
+                         "Wine prefix %s from outside Wine, and does so only inside the project's test "
+                         "prefix (made by scripts/wine-prefix.sh, marked by %s). Run it through ctest.\n"
+                         % (prefix or "(none named)", TEST_PREFIX_MARKER))
+        sys.exit(3)
 
 
 def old_text(size):
@@ -51,7 +65,8 @@ def new_text(old):
 
 
 class Prefix:
-    """The build's test prefix, as its Wine environment names it (scripts/wine-env.sh).
+    """The build's test prefix, as its Wine environment names it (scripts/wine-env.sh);
+    any other prefix is refused before anything is written (require_test_prefix).
     Runs inside the build's Wine session (CTest's wine_session fixture), whose persistent
     wineserver keeps each start of the tool short."""
 
@@ -59,6 +74,7 @@ class Prefix:
         self.build = os.path.realpath(build)
         self.prefix = subprocess.run(["bash", "-c", '. "$0/scripts/wine-env.sh" "$1" && printf %s "$WINEPREFIX"',
                                       REPO, self.build], check=True, capture_output=True, text=True).stdout
+        require_test_prefix(self.prefix)
         self.tool = os.path.join(self.build, "app", "ResetPendingUpdate.exe")
         self.folder = os.path.join(self.prefix, "drive_c", "ProgramData", "Tallowmere", "Updates")
         self.target = os.path.join(self.folder, STATE_FILE)
