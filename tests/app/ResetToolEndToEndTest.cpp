@@ -41,8 +41,8 @@ protected:
     RemoveTree("E:\\ResetPendingUpdate.exe");
   }
 
-  ProcessResult RunTool(const std::string& arguments = "", bool errorPipe = false) {
-    return RunProcess(Quoted(tool_) + (arguments.empty() ? "" : " " + arguments), 60000, errorPipe);
+  ProcessResult RunTool(const std::string& arguments = "", const RunOptions& options = {}) {
+    return RunProcess(Quoted(tool_) + (arguments.empty() ? "" : " " + arguments), options);
   }
 
   std::string tool_;
@@ -264,7 +264,7 @@ TEST_F(ResetToolTest, UnwritableFileGivesTheApplicationErrorBoxAndStaysIntact) {
 
     // Given an error handle too, as a script's redirection: a person sees the box, and
     // the handle gets nothing.
-    const ProcessResult run = RunTool("", true);
+    const ProcessResult run = RunTool("", {.errorHandle = ErrorHandle::Pipe});
     holder.reset();
 
     ASSERT_TRUE(Started(run));

@@ -11,7 +11,6 @@
 
 #include "handles/KernelHandles.h"
 #include "tests/support/HardwareFault.h"
-#include "tests/support/InvisibleStation.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPrefix.h"
 #include "tests/support/ToolProcess.h"
@@ -66,7 +65,8 @@ TEST(UnattendedRun, EndsWithTheBoxsExitCodeAndItsTextOnTheGivenErrorHandle) {
         holder.reset(CreateFileA(kStateFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
                                  nullptr));
 
-      const UnattendedResult run = RunOnInvisibleStation(c.commandLine, errorHandle);
+      const ProcessResult run =
+          RunProcess(c.commandLine, {.timeoutMs = 30000, .errorHandle = errorHandle, .invisibleStation = true});
       holder.reset();
 
       ASSERT_TRUE(Started(run));

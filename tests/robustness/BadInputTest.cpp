@@ -91,7 +91,7 @@ protected:
 
   // Runs the tool (or its copy) and checks what every run must give.
   void RunExpectingSuccess(const std::string& exe) {
-    const ProcessResult run = RunProcess(Quoted(exe), kTimeLimitMs);
+    const ProcessResult run = RunProcess(Quoted(exe), {.timeoutMs = kTimeLimitMs});
     ASSERT_TRUE(Started(run));
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 0u);
