@@ -13,17 +13,14 @@
 #include "app/ToolModules.h"
 #include "handles/KernelHandles.h"
 #include "tests/support/HardwareFault.h"
+#include "tests/support/ProductGround.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPrefix.h"
 #include "tests/support/ToolProcess.h"
 
 namespace {
 
-const std::string kProductData = "C:\\ProgramData\\Tallowmere";
-const std::string kUpdates = "C:\\ProgramData\\Tallowmere\\Updates";
-const std::string kStateFile = kUpdates + "\\BST_UpdateInfo.ini";
 const std::string kDriveE = "E:\\ProgramData";
-const std::string kResetState = "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n";
 
 class ResetToolTest : public ::testing::Test {
 protected:
@@ -47,10 +44,6 @@ protected:
 
   std::string tool_;
 };
-
-std::string Fixture(const std::string& name) {
-  return ReadBytes(PathFromEnvironment("RESET_TOOL_FIXTURES") + "\\" + name);
-}
 
 }  // namespace
 
@@ -165,8 +158,8 @@ TEST_F(ResetToolTest, WindowsProfileApiReadsTheResetRecord) {
 // gives the tool its path in that form; Wine drops the prefix, so only Windows tells that
 // row from a plain start (tests/update reads the prefixed form through a seam).
 TEST_F(ResetToolTest, FromItsOwnDriveTheFolderOnCStillWins) {
-  const std::string eUpdates = kDriveE + "\\Tallowmere\\Updates";
-  const std::string eStateFile = eUpdates + "\\BST_UpdateInfo.ini";
+  const std::string eUpdates = UpdatesOn('E');
+  const std::string eStateFile = StateFileOn('E');
   const std::string pending = Fixture("other_sections_kept.ini");
   const std::string reset = Fixture("other_sections_kept.expected");
   ASSERT_NE(pending, reset);
@@ -204,7 +197,7 @@ TEST_F(ResetToolTest, FromItsOwnDriveTheFolderOnCStillWins) {
 }
 
 TEST_F(ResetToolTest, WithoutAnUpdatesFolderNothingIsCreated) {
-  MakeFolders("C:\\ProgramData\\Tallowmere");  // the parent alone is not enough
+  MakeFolders(kProductData);  // the parent alone is not enough
   ASSERT_TRUE(CopyFileA(tool_.c_str(), "E:\\ResetPendingUpdate.exe", FALSE));
   const ProcessResult fromE = RunProcess("E:\\ResetPendingUpdate.exe");
   ASSERT_TRUE(Started(fromE));

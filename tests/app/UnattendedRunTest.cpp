@@ -11,21 +11,10 @@
 
 #include "handles/KernelHandles.h"
 #include "tests/support/HardwareFault.h"
+#include "tests/support/ProductGround.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPrefix.h"
 #include "tests/support/ToolProcess.h"
-
-namespace {
-
-const std::string kProductData = "C:\\ProgramData\\Tallowmere";
-const std::string kUpdates = "C:\\ProgramData\\Tallowmere\\Updates";
-const std::string kStateFile = kUpdates + "\\BST_UpdateInfo.ini";
-
-std::string Fixture(const std::string& name) {
-  return ReadBytes(PathFromEnvironment("RESET_TOOL_FIXTURES") + "\\" + name);
-}
-
-}  // namespace
 
 TEST(UnattendedRun, EndsWithTheBoxsExitCodeAndItsTextOnTheGivenErrorHandle) {
   RequireTestPrefix();

@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "tests/support/ProductGround.h"
 #include "tests/support/ScratchRegistry.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPrefix.h"
@@ -17,19 +18,15 @@
 namespace {
 
 const std::string kBase = "E:\\PathsE2E";
-const std::string kProductData = "E:\\ProgramData\\Tallowmere";
-const std::string kUpdates = kProductData + "\\Updates";
-const std::string kStateFile = kUpdates + "\\BST_UpdateInfo.ini";
+// Started from drive E:, with no updates folder on C:, the tool writes E:'s.
+const std::string kEUpdates = UpdatesOn('E');
+const std::string kEStateFile = StateFileOn('E');
 const std::string kPendingState = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=patch.exe\r\n\r\n";
-const std::string kResetState = "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n";
-const char* const kVendorKey = "Software\\Tallowmere";
-const char* const kPathsKey = "Software\\Tallowmere\\Brambleset\\Paths";
-const char* const kDataKey = "Software\\Tallowmere\\Brambleset\\Data";
 
 void Clean() {
   RemoveTree(kBase);
-  RemoveTree(kProductData);
-  RemoveTree("C:\\ProgramData\\Tallowmere");  // the tool would prefer that folder
+  RemoveTree(ProductDataOn('E'));
+  RemoveTree(kProductData);  // the tool would prefer C:'s folder
   DeleteKeyTree(kVendorKey);
 }
 
@@ -40,7 +37,7 @@ protected:
     tool_ = PathFromEnvironment("RESET_TOOL_EXE");
     ASSERT_FALSE(tool_.empty()) << "RESET_TOOL_EXE is set by CTest";
     Clean();
-    MakeFolders(kUpdates);
+    MakeFolders(kEUpdates);
   }
   void TearDown() override { Clean(); }
 
@@ -49,13 +46,13 @@ protected:
   void RunToolAt(const std::string& toolPath, const std::string& context) {
     MakeFolders(toolPath.substr(0, toolPath.rfind('\\')));
     ASSERT_TRUE(CopyFileA(tool_.c_str(), toolPath.c_str(), FALSE)) << toolPath;
-    WriteBytes(kStateFile, kPendingState);
+    WriteBytes(kEStateFile, kPendingState);
     const ProcessResult run = RunProcess(Quoted(toolPath));
     ASSERT_TRUE(Started(run)) << context;
     EXPECT_FALSE(run.timedOut) << context;
     EXPECT_EQ(run.exitCode, 0u) << context;
     EXPECT_TRUE(run.boxes.empty()) << context << ": " << (run.boxes.empty() ? "" : run.boxes[0].text);
-    EXPECT_EQ(ReadBytes(kStateFile), kResetState) << context;
+    EXPECT_EQ(ReadBytes(kEStateFile), kResetState) << context;
   }
 
   std::string tool_;
@@ -118,7 +115,7 @@ TEST_F(SysPathsEndToEndTest, OverrideValuesReachTheRegistryAndTheResetStillHappe
     WriteBytes(c.overrideFile, "[Common]\r\nPfDir = " + prog + "\r\nDocDir=" + kBase +
                                    "\\Docs\\\r\n[Data]\r\nPID=21\r\n[UpdateInfo]\r\nUpdateVersion=5.0\r\n");
     RunToolAt(c.toolPath, c.name);
-    EXPECT_EQ(QueryWithRegExe("Software\\Tallowmere\\Brambleset"),
+    EXPECT_EQ(QueryWithRegExe(kProductKey),
               (std::map<std::string, std::string>{
                   {"\\Data|PID", "REG_SZ 21"},
                   {"\\Paths|DocDir", "REG_SZ " + kBase + "\\Docs\\"},
@@ -132,7 +129,7 @@ TEST_F(SysPathsEndToEndTest, OverrideValuesReachTheRegistryAndTheResetStillHappe
 
 TEST_F(SysPathsEndToEndTest, WithoutAnOverrideFileOnlyTheEmptyKeyIsMade) {
   RunToolAt(kBase + "\\Apps\\Tool\\ResetPendingUpdate.exe", "no override file");
-  EXPECT_TRUE(KeyExists("Software\\Tallowmere\\Brambleset"));
+  EXPECT_TRUE(KeyExists(kProductKey));
   EXPECT_EQ(DumpKey(kVendorKey), (std::vector<std::string>{"", "Brambleset"}));
 }
 

@@ -3,6 +3,7 @@
 #include "handles/KernelHandles.h"
 #include "paths/SysPathsResolver.h"
 #include "paths/hgSysPaths.h"
+#include "tests/support/ProductGround.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ScratchRegistry.h"
 #include "tests/support/TestFiles.h"
@@ -10,10 +11,6 @@
 
 namespace {
 
-const char* const kProductPath = "Software\\Tallowmere\\Brambleset";
-const char* const kPathsKey = "Software\\Tallowmere\\Brambleset\\Paths";
-const char* const kDataKey = "Software\\Tallowmere\\Brambleset\\Data";
-const char* const kUpdateKey = "Software\\Tallowmere\\Brambleset\\UpdateInfo";
 
 std::string Describe(const TSystemPaths& p) {
   return "PfDir=" + p.PfDir + "\nPdDir=" + p.PdDir + "\nFFDir=" + p.FFDir + "\nVCDir=" + p.VCDir +
@@ -132,7 +129,7 @@ TEST_F(SysPathsTest, OverridesAreCopiedIntoAKeyWithoutPaths) {
     expected.PID = c.pid;
     expected.UpdateVersion = "2.1.0";
     EXPECT_EQ(Describe(Resolve()), Describe(expected)) << c.name;
-    EXPECT_EQ(DumpKey(kProductPath),
+    EXPECT_EQ(DumpKey(kProductKey),
               (std::vector<std::string>{
                   "",
                   "Data",
@@ -162,7 +159,7 @@ TEST_F(SysPathsTest, NothingCopiedWhenTheKeyHasPathsOrTheFileNoPfDir) {
   };
   for (const Case& c : cases) {
     DeleteKeyTree("Software");
-    SetStoredText(kUpdateKey, "Note", "the key exists before");
+    SetStoredText(kUpdateInfoKey, "Note", "the key exists before");
     if (!c.registryPfDir.empty()) SetStoredText(kPathsKey, "PfDir", c.registryPfDir);
     WriteOverrides(c.overrides);
     const std::vector<std::string> before = DumpKey("");
@@ -196,7 +193,7 @@ TEST_F(SysPathsTest, RegistryFoldersWinOnlyWhereTheyExist) {
   SetStoredText(kPathsKey, "VCDir", clips + "\\");
   SetStoredText(kPathsKey, "VCDirEx", scratch_ / "NoSuchFolder");
   SetStoredText(kPathsKey, "DocDir", docs + "\\");
-  SetStoredText(kUpdateKey, "UpdateVersion", "  3.0 beta");
+  SetStoredText(kUpdateInfoKey, "UpdateVersion", "  3.0 beta");
   TSystemPaths expected;
   expected.PfDir = Installed("");  // the recorded folder is missing
   expected.FFDir = fontsEx;        // the extra override wins over FFDir
@@ -222,7 +219,7 @@ TEST_F(SysPathsTest, ProductIdentifierFromTheRegistry) {
   for (const Case& c : cases) {
     DeleteKeyTree("Software");
     SetStoredValue(kDataKey, "PID", c.type, c.data);
-    SetStoredText(kUpdateKey, "UpdateVersion", "4.2");
+    SetStoredText(kUpdateInfoKey, "UpdateVersion", "4.2");
     SetStoredText(kPathsKey, "DocDir", docs);
     const TSystemPaths paths = Resolve();
     EXPECT_EQ(paths.PID, c.pid) << c.name;
@@ -252,7 +249,7 @@ TEST_F(SysPathsTest, NonTextValuesStopTheirPhaseKeepingWhatWasReached) {
   paths = Resolve();
   EXPECT_EQ(paths.PfDir, prog);
   EXPECT_EQ(paths.UpdateVersion, "1.5");
-  EXPECT_EQ(DumpKey(kProductPath), (std::vector<std::string>{
+  EXPECT_EQ(DumpKey(kProductKey), (std::vector<std::string>{
                                        "",
                                        "Data",
                                        "Data|PID|4|" + std::string("\x05\0\0\0", 4),
@@ -329,21 +326,21 @@ TEST_F(SysPathsTest, ProductKeyThatCannotBeCreated) {
 // matching shutdown releases the values. Runs on this test program's own path and shell.
 TEST(SysPathsModule, StartsOnceAndReleasesAtTheLastShutdown) {
   const ScratchUserKey userKey;
-  SetStoredText(kUpdateKey, "UpdateVersion", "9.9");
+  SetStoredText(kUpdateInfoKey, "UpdateVersion", "9.9");
   kSysPathsModule.initialize();
   EXPECT_EQ(SystemPaths.UpdateVersion, "9.9");
-  EXPECT_TRUE(KeyExists(kProductPath));
+  EXPECT_TRUE(KeyExists(kProductKey));
 
   DeleteKeyTree("Software");
   kSysPathsModule.initialize();  // does nothing: the key is not made again
-  EXPECT_FALSE(KeyExists(kProductPath));
+  EXPECT_FALSE(KeyExists(kProductKey));
   kSysPathsModule.finalize();
   EXPECT_EQ(SystemPaths.UpdateVersion, "9.9");
   kSysPathsModule.finalize();
   EXPECT_EQ(SystemPaths.UpdateVersion, "");
 
   // A later start-up resolves afresh.
-  SetStoredText(kUpdateKey, "UpdateVersion", "10.0");
+  SetStoredText(kUpdateInfoKey, "UpdateVersion", "10.0");
   kSysPathsModule.initialize();
   EXPECT_EQ(SystemPaths.UpdateVersion, "10.0");
   kSysPathsModule.finalize();

@@ -17,27 +17,25 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "ini/IniText.h"
 #include "ini/MemIniFile.h"
+#include "tests/support/ProductGround.h"
+#include "tests/support/ScratchRegistry.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPrefix.h"
 #include "tests/support/ToolProcess.h"
 
 namespace {
 
-const std::string kProductData = "C:\\ProgramData\\Tallowmere";
-const std::string kUpdates = kProductData + "\\Updates";
-const std::string kStateFile = kUpdates + "\\BST_UpdateInfo.ini";
-const std::string kResetState = "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n";
 // A copy of the tool one level down, so that its override file is ours to write.
 const std::string kToolRoot = "C:\\RobustTool";
 const std::string kToolCopy = kToolRoot + "\\bin\\ResetPendingUpdate.exe";
 const std::string kOverrideFile = kToolRoot + "\\DefaultPaths.ini";
-const char* const kProductKey = "Software\\Tallowmere\\Brambleset";
 constexpr DWORD kTimeLimitMs = 180000;  // a hang, not slowness, is what this catches
 
 // What the tool must leave: `input` with the pending record reset, by the text rules.
@@ -71,7 +69,7 @@ std::string HugeHeader(std::size_t size) {
   return text;
 }
 
-void DeleteProductKeys() { RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Tallowmere"); }
+void DeleteProductKeys() { DeleteKeyTree(kVendorKey); }
 
 class BadInputTest : public ::testing::Test {
 protected:
@@ -154,33 +152,14 @@ TEST_F(BadInputTest, OverrideFileOfAnyContentIsOnlyRead) {
 }
 
 struct ValueName {
-  const char* subkey;
+  const char* key;
   const char* value;
 };
 
-struct StoredValue {
-  DWORD type = 0;
-  std::string data;
-  bool operator==(const StoredValue&) const = default;
-};
-
 template <std::size_t N>
-std::vector<StoredValue> ReadValues(const ValueName (&names)[N]) {
-  std::vector<StoredValue> values;
-  for (const ValueName& name : names) {
-    StoredValue value;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(kProductKey) + "\\" + name.subkey).c_str(), 0, KEY_READ,
-                      &key) == ERROR_SUCCESS) {
-      DWORD size = 0;
-      RegQueryValueExA(key, name.value, nullptr, &value.type, nullptr, &size);
-      value.data.resize(size);
-      RegQueryValueExA(key, name.value, nullptr, &value.type, reinterpret_cast<BYTE*>(value.data.data()), &size);
-      value.data.resize(size);
-      RegCloseKey(key);
-    }
-    values.push_back(value);
-  }
+std::vector<std::optional<StoredValue>> ReadValues(const ValueName (&names)[N]) {
+  std::vector<std::optional<StoredValue>> values;
+  for (const ValueName& name : names) values.push_back(GetStoredValue(name.key, name.value));
   return values;
 }
 
@@ -191,9 +170,10 @@ TEST_F(BadInputTest, RegistryValuesOfEveryTypeAndSize) {
                          REG_DWORD,     REG_DWORD_BIG_ENDIAN,      REG_LINK,
                          REG_MULTI_SZ,  REG_RESOURCE_LIST,         REG_QWORD, 0x12345678};
   const std::size_t sizes[] = {0, 1, 3, 4, 8, 259, 260, 261, 65535, 1 << 20};
-  const ValueName reads[] = {{"Data", "PID"},    {"UpdateInfo", "UpdateVersion"}, {"Paths", "PfDir"},  {"Paths", "PdDir"},
-               {"Paths", "FFDir"}, {"Paths", "VCDir"},              {"Paths", "AdDir"},  {"Paths", "DocDir"},
-               {"Paths", "FFDirEx"}, {"Paths", "VCDirEx"}};
+  const ValueName reads[] = {{kDataKey, "PID"},     {kUpdateInfoKey, "UpdateVersion"}, {kPathsKey, "PfDir"},
+                             {kPathsKey, "PdDir"},  {kPathsKey, "FFDir"},              {kPathsKey, "VCDir"},
+                             {kPathsKey, "AdDir"},  {kPathsKey, "DocDir"},             {kPathsKey, "FFDirEx"},
+                             {kPathsKey, "VCDirEx"}};
   std::mt19937 random(11);
   int run = 0;
   for (const DWORD type : types) {
@@ -206,21 +186,14 @@ TEST_F(BadInputTest, RegistryValuesOfEveryTypeAndSize) {
         std::string data(size, '\0');
         for (char& c : data) c = static_cast<char>('A' + random() % 26);
         if (size > 8) data[size / 2] = '\0';
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(kProductKey) + "\\" + reads[i].subkey).c_str(), 0,
-                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueExA(key, reads[i].value, 0, type, reinterpret_cast<const BYTE*>(data.data()),
-                                 static_cast<DWORD>(data.size())),
-                  ERROR_SUCCESS);
-        RegCloseKey(key);
+        SetStoredValue(reads[i].key, reads[i].value, type, data);
       }
-      const std::vector<StoredValue> before = ReadValues(reads);
+      const std::vector<std::optional<StoredValue>> before = ReadValues(reads);
       MakeFolders(kUpdates);
       RunExpectingSuccess(tool_);
       EXPECT_EQ(ReadBytes(kStateFile), kResetState);
       // No override file, so start-up has nothing to copy: every value stays as stored.
-      EXPECT_TRUE(ReadValues(reads) == before);
+      EXPECT_EQ(ReadValues(reads), before);
       RemoveTree(kUpdates);
       DeleteProductKeys();
       ++run;
