@@ -22,8 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "ini/IniText.h"
-#include "ini/MemIniFile.h"
+#include "tests/robustness/IniReference.h"
 #include "tests/support/ProductGround.h"
 #include "tests/support/ScratchRegistry.h"
 #include "tests/support/TestFiles.h"
@@ -38,13 +37,15 @@ const std::string kToolCopy = kToolRoot + "\\bin\\ResetPendingUpdate.exe";
 const std::string kOverrideFile = kToolRoot + "\\DefaultPaths.ini";
 constexpr DWORD kTimeLimitMs = 180000;  // a hang, not slowness, is what this catches
 
-// What the tool must leave: `input` with the pending record reset, by the text rules.
+// What the tool must leave: `input` with the pending record reset, by the plain model of
+// the text rules rather than by the store under test. The model folds names as ASCII
+// does, the tool by the ANSI code page; the prefix's code page (1252) folds no byte above
+// 0x7F to an ASCII letter, so the record's names match the same lines in both.
 std::string ExpectedReset(const std::string& input) {
-  IniDocument doc(AnsiCaseFold());
-  doc.Load(input);
-  doc.WriteInteger("UpdateState", "PendingFlag", 0);
-  doc.WriteString("UpdateState", "PendingFN", "");
-  return doc.SaveToString();
+  IniReference model(input);
+  model.Write("UpdateState", "PendingFlag", "0");
+  model.Write("UpdateState", "PendingFN", "");
+  return model.Save();
 }
 
 // Sections of keys, about `size` bytes, with the pending record in the middle.
