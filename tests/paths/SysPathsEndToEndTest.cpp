@@ -1,7 +1,8 @@
 // The real ResetPendingUpdate.exe started from drive E: of the test prefix: its start-up
-// resolves the paths and fills the product key, and no bad override file or registry
-// value keeps it from resetting the update-state file. Wine's own reg.exe reads back
-// what the tool wrote.
+// resolves the paths, fills the product key and then resets the update-state file there.
+// Wine's own reg.exe reads back what the tool wrote. (Bad override files and registry
+// values: tests/robustness/BadInputTest.cpp end to end, SysPathsTest.cpp for what the
+// copy step leaves.)
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -88,14 +89,6 @@ std::map<std::string, std::string> QueryWithRegExe(const std::string& key) {
   return values;
 }
 
-// Text values up to their first NUL: readers may add a terminator the writer left out.
-StoredValue Normalized(std::optional<StoredValue> value) {
-  if (!value) return StoredValue{};
-  if (value->type == REG_SZ || value->type == REG_EXPAND_SZ)
-    value->data = value->data.substr(0, value->data.find('\0'));
-  return *value;
-}
-
 }  // namespace
 
 TEST_F(SysPathsEndToEndTest, OverrideValuesReachTheRegistryAndTheResetStillHappens) {
@@ -131,62 +124,4 @@ TEST_F(SysPathsEndToEndTest, WithoutAnOverrideFileOnlyTheEmptyKeyIsMade) {
   RunToolAt(kBase + "\\Apps\\Tool\\ResetPendingUpdate.exe", "no override file");
   EXPECT_TRUE(KeyExists(kProductKey));
   EXPECT_EQ(DumpKey(kVendorKey), (std::vector<std::string>{"", "Brambleset"}));
-}
-
-TEST_F(SysPathsEndToEndTest, BadOverrideFilesNeverStopTheReset) {
-  using namespace std::string_literals;
-  const std::string noise = RandomBytes(256 * 1024, 2024, true);
-  std::string huge = "[Common]\r\nPfDir=";
-  huge.append(50u << 20, 'p');
-  huge += "\r\n[Data]\r\nPID=" + std::string(1 << 20, '9') + "\r\n";
-  struct Case {
-    const char* name;
-    std::string bytes;
-  } const cases[] = {
-      {"random bytes", noise},
-      {"50 MiB", huge},
-      {"NUL bytes", "[Common]\r\nPfDir=E:\\\0\0\0\r\n\0[Data]\r\nPID=\0x\r\n"s},
-      {"only NULs", std::string(4096, '\0')},
-  };
-  const std::string toolPath = kBase + "\\Apps\\Tool\\ResetPendingUpdate.exe";
-  for (const Case& c : cases) {
-    DeleteKeyTree(kVendorKey);
-    MakeFolders(kBase + "\\Apps");
-    WriteBytes(kBase + "\\Apps\\DefaultPaths.ini", c.bytes);
-    RunToolAt(toolPath, c.name);
-  }
-}
-
-TEST_F(SysPathsEndToEndTest, RegistryValuesOfEveryTypeNeverStopTheReset) {
-  using namespace std::string_literals;
-  struct Case {
-    const char* name;
-    const char* key;
-    const char* value;
-    DWORD type;
-    std::string data;
-    std::optional<StoredValue> after;  // when the copy step replaces the value
-  } const cases[] = {
-      {"PID as REG_DWORD", kDataKey, "PID", REG_DWORD, "\x10\0\0\0"s, std::nullopt},
-      {"PID as REG_QWORD", kDataKey, "PID", REG_QWORD, "\x10\0\0\0\0\0\0\0"s, std::nullopt},
-      {"PfDir as REG_BINARY", kPathsKey, "PfDir", REG_BINARY, "\x01\x02\x03"s, std::nullopt},
-      {"PfDir as REG_MULTI_SZ", kPathsKey, "PfDir", REG_MULTI_SZ, "E:\\\0C:\\\0\0"s, std::nullopt},
-      {"FFDirEx as REG_EXPAND_SZ", kPathsKey, "FFDirEx", REG_EXPAND_SZ, "%SystemRoot%\0"s, std::nullopt},
-      {"PfDir without NUL", kPathsKey, "PfDir", REG_SZ, "E:\\PathsE2E", std::nullopt},
-      {"PfDir of 1 MiB", kPathsKey, "PfDir", REG_SZ, std::string(1 << 20, 'd') + '\0', std::nullopt},
-      // Reads as empty text, not a number: the copy step stores the identifier.
-      {"empty REG_BINARY PID", kDataKey, "PID", REG_BINARY, "", StoredValue{REG_SZ, "3"}},
-  };
-  const std::string toolPath = kBase + "\\Apps\\Tool\\ResetPendingUpdate.exe";
-  for (const Case& c : cases) {
-    DeleteKeyTree(kVendorKey);
-    SetStoredValue(c.key, c.value, c.type, c.data);
-    // An override file too, so that the copy step meets the value as well.
-    MakeFolders(kBase + "\\Apps");
-    WriteBytes(kBase + "\\Apps\\DefaultPaths.ini", "[Common]\r\nPfDir=" + kBase + "\r\n");
-    RunToolAt(toolPath, c.name);
-    EXPECT_EQ(Normalized(GetStoredValue(c.key, c.value)),
-              Normalized(c.after.value_or(StoredValue{c.type, c.data})))
-        << c.name;
-  }
 }

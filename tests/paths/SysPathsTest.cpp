@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "handles/KernelHandles.h"
 #include "paths/SysPathsResolver.h"
 #include "paths/hgSysPaths.h"
@@ -54,6 +57,13 @@ protected:
   std::string documents_ = scratch_.MakeFolder("Documents");
   std::string toolPath_ = scratch_ / "Apps\\Tool\\ResetPendingUpdate.exe";
 };
+
+// Text values up to their first NUL: readers may add a terminator the writer left out.
+StoredValue TextUpToNul(std::optional<StoredValue> value) {
+  if (!value) return StoredValue{};
+  if (value->type == REG_SZ || value->type == REG_EXPAND_SZ) value->data = value->data.substr(0, value->data.find('\0'));
+  return *value;
+}
 
 }  // namespace
 
@@ -285,6 +295,40 @@ TEST_F(SysPathsTest, BadOverrideFilesNeverStopTheRegistryPhase) {
     const TSystemPaths paths = Resolve();
     EXPECT_EQ(paths.PfDir, c.pfDir) << c.name;
     EXPECT_EQ(paths.PID, 9) << c.name;
+  }
+}
+
+// The copy step reads the product key's PfDir and PID before it writes; values of any
+// type there are left as they are, but for a PID that reads as no number, which it
+// replaces with the identifier.
+TEST_F(SysPathsTest, CopyStepMeetsRegistryValuesOfEveryType) {
+  using namespace std::string_literals;
+  const std::string prog = scratch_.MakeFolder("Prog");
+  struct Case {
+    const char* name;
+    const char* key;
+    const char* value;
+    DWORD type;
+    std::string data;
+    std::optional<StoredValue> after;  // when the copy step replaces the value
+  } const cases[] = {
+      {"PID as REG_DWORD", kDataKey, "PID", REG_DWORD, "\x10\0\0\0"s, std::nullopt},
+      {"PID as REG_QWORD", kDataKey, "PID", REG_QWORD, "\x10\0\0\0\0\0\0\0"s, std::nullopt},
+      {"PfDir as REG_BINARY", kPathsKey, "PfDir", REG_BINARY, "\x01\x02\x03"s, std::nullopt},
+      {"PfDir as REG_MULTI_SZ", kPathsKey, "PfDir", REG_MULTI_SZ, "E:\\\0C:\\\0\0"s, std::nullopt},
+      {"FFDirEx as REG_EXPAND_SZ", kPathsKey, "FFDirEx", REG_EXPAND_SZ, "%SystemRoot%\0"s, std::nullopt},
+      {"PfDir without NUL", kPathsKey, "PfDir", REG_SZ, prog, std::nullopt},
+      {"PfDir of 1 MiB", kPathsKey, "PfDir", REG_SZ, std::string(1 << 20, 'd') + '\0', std::nullopt},
+      // Reads as empty text, not a number.
+      {"empty REG_BINARY PID", kDataKey, "PID", REG_BINARY, "", StoredValue{REG_SZ, "3"}},
+  };
+  WriteOverrides("[Common]\r\nPfDir=" + prog + "\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteKeyTree("Software");
+    SetStoredValue(c.key, c.value, c.type, c.data);
+    Resolve();
+    EXPECT_EQ(TextUpToNul(GetStoredValue(c.key, c.value)), TextUpToNul(c.after.value_or(StoredValue{c.type, c.data})));
   }
 }
 

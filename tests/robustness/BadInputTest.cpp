@@ -5,9 +5,9 @@
 // Tried: The real tool under Wine with an update-state file, and then an override file,
 // of 1 MiB of random bytes, random bytes with NULs, a NUL first, NULs between sections,
 // 100 MiB, one 64 MiB line, one 64 MiB section header (override also: 1 MiB folder
-// values); registry values of 11 types (REG_NONE to REG_QWORD and an unknown type) in
-// sizes from 0 bytes to 1 MiB under Data, UpdateInfo and Paths; the updates folder
-// replaced by a file.
+// values, a 1 MiB identifier, NULs inside values, only NULs); registry values of 11
+// types (REG_NONE to REG_QWORD and an unknown type) in sizes from 0 bytes to 1 MiB under
+// Data, UpdateInfo and Paths; the updates folder replaced by a file.
 // Expected: Every run ends within the time limit with exit code 0 and no box; the
 // update-state file is what the text rules make of the input; the override file and the
 // registry values are left as they were; no stray file; with the folder a file, nothing
@@ -135,10 +135,15 @@ TEST_F(BadInputTest, UpdateStateFileOfAnyContentIsResetByTheRules) {
 }
 
 TEST_F(BadInputTest, OverrideFileOfAnyContentIsOnlyRead) {
+  using namespace std::string_literals;
   InstallToolCopy();
   std::vector<BadFile> files = BadFiles();
   files.push_back({"huge folder values", "[Common]\r\nPfDir=" + std::string(1 << 20, 'P') + "\r\nFFDir=" +
                                             std::string(70000, '\\') + "\r\n[Data]\r\nPID=$FFFFFFFF\r\n"});
+  files.push_back({"huge identifier", "[Common]\r\nPfDir=C:\\\r\n[Data]\r\nPID=" + std::string(1 << 20, '9') + "\r\n"});
+  // The text ends at the first NUL: PfDir is read as the drive's root.
+  files.push_back({"NULs inside values", "[Common]\r\nPfDir=E:\\\0\0\0\r\n\0[Data]\r\nPID=\0x\r\n"s});
+  files.push_back({"only NULs", std::string(4096, '\0')});
   for (const BadFile& file : files) {
     SCOPED_TRACE(file.name);
     MakeFolders(kUpdates);
