@@ -57,23 +57,20 @@ TEST_F(ResetToolTest, CreatesTheFortyFourByteFileWhenOnlyTheFolderExists) {
   EXPECT_EQ(ReadBytes(kStateFile).size(), 44u);
 }
 
-TEST_F(ResetToolTest, RewritesExistingFilesByTheTextRules) {
-  const char* const cases[] = {"other_sections_kept",     "lower_case_names", "no_update_state_section",
-                               "comments_and_preamble",   "lf_line_ends",     "nul_inside"};
-  for (const std::string name : cases) {
-    SCOPED_TRACE(name);
-    MakeFolders(kUpdates);
-    const std::string input = Fixture(name + ".ini");
-    ASSERT_FALSE(input.empty());
-    WriteBytes(kStateFile, input);
-    const ProcessResult run = RunTool();
-    ASSERT_TRUE(Started(run));
-    EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_TRUE(run.boxes.empty());
-    EXPECT_EQ(ReadBytes(kStateFile), Fixture(name + ".expected"));
-    EXPECT_EQ(FolderEntries(kUpdates), std::vector<std::string>{"BST_UpdateInfo.ini"}) << "no temporary file left";
-    RemoveTree(kUpdates);
-  }
+// The file on disk is saved through the text rules (tests/ini/IniTextTest.cpp holds them
+// case by case), and names match as the tool's store folds them: the file of a person who
+// edited it by hand, with a preamble, comments, blanks and lower-case names.
+TEST_F(ResetToolTest, SavesAnExistingFileByTheTextRules) {
+  MakeFolders(kUpdates);
+  const std::string input = Fixture("hand_edited.ini");
+  ASSERT_FALSE(input.empty());
+  WriteBytes(kStateFile, input);
+  const ProcessResult run = RunTool();
+  ASSERT_TRUE(Started(run));
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_TRUE(run.boxes.empty());
+  EXPECT_EQ(ReadBytes(kStateFile), Fixture("hand_edited.expected"));
+  EXPECT_EQ(FolderEntries(kUpdates), std::vector<std::string>{"BST_UpdateInfo.ini"}) << "no temporary file left";
 }
 
 TEST_F(ResetToolTest, SecondRunAndArgumentsChangeNothing) {
