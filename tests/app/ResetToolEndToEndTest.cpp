@@ -223,54 +223,33 @@ TEST_F(ResetToolTest, FileThatCannotBeReadIsLeftAlone) {
   EXPECT_EQ(FolderEntries(kUpdates), std::vector<std::string>{"BST_UpdateInfo.ini"});
 }
 
+// What only the real start shows of a file that cannot be saved: the box, its text and
+// the exit code, with the file as it was. Which targets cannot be saved, and that each
+// fails before any temporary file is made: tests/filereplace/SaveFaultTest.cpp.
 TEST_F(ResetToolTest, UnwritableFileGivesTheApplicationErrorBoxAndStaysIntact) {
   ASSERT_TRUE(HasDisplay()) << "message boxes are read back from real windows: the wine_session "
                                "fixture gives a display";
   const std::string original = Fixture("other_sections_kept.ini");
-  const std::regex expectedText(
-      "Exception EFCreateError in module ResetPendingUpdate\\.exe at [0-9A-F]{8}\\.\r\n"
-      "Cannot create file C:\\\\ProgramData\\\\Tallowmere\\\\Updates\\\\BST_UpdateInfo\\.ini\\.\r\n");
-  enum class Block { Directory, HeldOpen, ReadOnly };
-  struct Case {
-    const char* name;
-    Block block;
-  } const cases[] = {{"directory of that name", Block::Directory},
-                     {"held open, others may read only", Block::HeldOpen},
-                     {"read-only file", Block::ReadOnly}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    MakeFolders(kUpdates);
-    FileHandle holder;
-    if (c.block == Block::Directory) {
-      MakeFolders(kStateFile);
-    } else {
-      WriteBytes(kStateFile, original);
-    }
-    if (c.block == Block::HeldOpen)
-      holder.reset(CreateFileA(kStateFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                               nullptr));
-    if (c.block == Block::ReadOnly) SetFileAttributesA(kStateFile.c_str(), FILE_ATTRIBUTE_READONLY);
-    const std::vector<std::string> entriesBefore = FolderEntries(kUpdates);
+  MakeFolders(kUpdates);
+  WriteBytes(kStateFile, original);
+  ASSERT_TRUE(SetFileAttributesA(kStateFile.c_str(), FILE_ATTRIBUTE_READONLY));
 
-    // Given an error handle too, as a script's redirection: a person sees the box, and
-    // the handle gets nothing.
-    const ProcessResult run = RunTool("", {.errorHandle = ErrorHandle::Pipe});
-    holder.reset();
+  // Given an error handle too, as a script's redirection: a person sees the box, and the
+  // handle gets nothing.
+  const ProcessResult run = RunTool("", {.errorHandle = ErrorHandle::Pipe});
 
-    ASSERT_TRUE(Started(run));
-    EXPECT_EQ(run.exitCode, 1u);
-    ASSERT_EQ(run.boxes.size(), 1u);
-    EXPECT_EQ(run.boxes[0].caption, "Application Error");
-    EXPECT_TRUE(std::regex_match(run.boxes[0].text, expectedText)) << run.boxes[0].text;
-    EXPECT_EQ(run.errorOutput, "");
-    EXPECT_EQ(FolderEntries(kUpdates), entriesBefore) << "no temporary file left";
-    if (c.block == Block::Directory) {
-      EXPECT_TRUE(GetFileAttributesA(kStateFile.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
-    } else {
-      EXPECT_EQ(ReadBytes(kStateFile), original);
-    }
-    RemoveTree(kUpdates);
-  }
+  ASSERT_TRUE(Started(run));
+  EXPECT_EQ(run.exitCode, 1u);
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_EQ(run.boxes[0].caption, "Application Error");
+  EXPECT_TRUE(std::regex_match(run.boxes[0].text,
+                               std::regex("Exception EFCreateError in module ResetPendingUpdate\\.exe at [0-9A-F]{8}\\.\r\n"
+                                          "Cannot create file C:\\\\ProgramData\\\\Tallowmere\\\\Updates\\\\"
+                                          "BST_UpdateInfo\\.ini\\.\r\n")))
+      << run.boxes[0].text;
+  EXPECT_EQ(run.errorOutput, "");
+  EXPECT_EQ(ReadBytes(kStateFile), original);
+  EXPECT_EQ(FolderEntries(kUpdates), std::vector<std::string>{"BST_UpdateInfo.ini"}) << "no temporary file left";
 }
 
 TEST_F(ResetToolTest, StartupFailureFinalisesStartedModulesAndSkipsTheReset) {
