@@ -14,6 +14,7 @@
 #include "handles/KernelHandles.h"
 #include "tests/support/HardwareFault.h"
 #include "tests/support/ProductGround.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPrefix.h"
 #include "tests/support/ToolProcess.h"
@@ -255,9 +256,8 @@ TEST_F(ResetToolTest, UnwritableFileGivesTheApplicationErrorBoxAndStaysIntact) {
 TEST_F(ResetToolTest, StartupFailureFinalisesStartedModulesAndSkipsTheReset) {
   ASSERT_TRUE(HasDisplay()) << "the wine_session fixture gives a display";
   const std::string probe = PathFromEnvironment("RESET_TOOL_PROBE_EXE");
-  char tempFolder[MAX_PATH];
-  GetTempPathA(MAX_PATH, tempFolder);
-  const std::string trace = std::string(tempFolder) + "startup-probe-trace.txt";
+  const ScratchFolder scratch;
+  const std::string trace = scratch / "startup-probe-trace.txt";
 
   // Every module before the update-state one starts, then the probe; on its failure the
   // probe and those modules are finalised, last first.
@@ -299,5 +299,4 @@ TEST_F(ResetToolTest, StartupFailureFinalisesStartedModulesAndSkipsTheReset) {
     EXPECT_EQ(ReadBytes(kStateFile), Fixture("other_sections_kept.ini")) << "the reset must not run";
     RemoveTree(kUpdates);
   }
-  DeleteFileA(trace.c_str());
 }

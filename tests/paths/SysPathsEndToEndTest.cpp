@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "tests/support/ProductGround.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/ScratchRegistry.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPrefix.h"
@@ -61,9 +62,10 @@ protected:
 
 // `reg query <key> /s` through Wine's reg.exe: "<subkey>|<value>" -> "<type> <data>".
 std::map<std::string, std::string> QueryWithRegExe(const std::string& key) {
-  const std::string output = kBase + "\\reg-query.txt";
+  const ScratchFolder scratch;
+  const std::string output = scratch / "reg-query.txt";
   const ProcessResult run =
-      RunProcess("C:\\windows\\system32\\cmd.exe /c reg query \"HKCU\\" + key + "\" /s > " + output);
+      RunProcess("C:\\windows\\system32\\cmd.exe /c reg query \"HKCU\\" + key + "\" /s > " + Quoted(output));
   std::map<std::string, std::string> values;
   EXPECT_TRUE(Started(run));
   if (!run.startError.empty()) return values;

@@ -24,6 +24,7 @@
 
 #include "tests/robustness/IniReference.h"
 #include "tests/support/ProductGround.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/ScratchRegistry.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPrefix.h"
@@ -31,10 +32,6 @@
 
 namespace {
 
-// A copy of the tool one level down, so that its override file is ours to write.
-const std::string kToolRoot = "C:\\RobustTool";
-const std::string kToolCopy = kToolRoot + "\\bin\\ResetPendingUpdate.exe";
-const std::string kOverrideFile = kToolRoot + "\\DefaultPaths.ini";
 constexpr DWORD kTimeLimitMs = 180000;  // a hang, not slowness, is what this catches
 
 // What the tool must leave: `input` with the pending record reset, by the plain model of
@@ -84,22 +81,16 @@ protected:
 
   static void CleanUp() {
     RemoveTree(kProductData);
-    RemoveTree(kToolRoot);
     DeleteProductKeys();
   }
 
-  // Runs the tool (or its copy) and checks what every run must give.
+  // Runs the tool (or a copy of it) and checks what every run must give.
   void RunExpectingSuccess(const std::string& exe) {
     const ProcessResult run = RunProcess(Quoted(exe), {.timeoutMs = kTimeLimitMs});
     ASSERT_TRUE(Started(run));
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_TRUE(run.boxes.empty()) << run.boxes.front().caption << ": " << run.boxes.front().text;
-  }
-
-  void InstallToolCopy() {
-    MakeFolders(kToolRoot + "\\bin");
-    ASSERT_TRUE(CopyFileA(tool_.c_str(), kToolCopy.c_str(), FALSE));
   }
 
   std::string tool_;
@@ -136,7 +127,11 @@ TEST_F(BadInputTest, UpdateStateFileOfAnyContentIsResetByTheRules) {
 
 TEST_F(BadInputTest, OverrideFileOfAnyContentIsOnlyRead) {
   using namespace std::string_literals;
-  InstallToolCopy();
+  // A copy of the tool one level down, so that its override file is ours to write.
+  const ScratchFolder toolRoot;
+  const std::string toolCopy = toolRoot.MakeFolder("bin") + "\\ResetPendingUpdate.exe";
+  const std::string overrideFile = toolRoot / "DefaultPaths.ini";
+  ASSERT_TRUE(CopyFileA(tool_.c_str(), toolCopy.c_str(), FALSE));
   std::vector<BadFile> files = BadFiles();
   files.push_back({"huge folder values", "[Common]\r\nPfDir=" + std::string(1 << 20, 'P') + "\r\nFFDir=" +
                                             std::string(70000, '\\') + "\r\n[Data]\r\nPID=$FFFFFFFF\r\n"});
@@ -147,11 +142,11 @@ TEST_F(BadInputTest, OverrideFileOfAnyContentIsOnlyRead) {
   for (const BadFile& file : files) {
     SCOPED_TRACE(file.name);
     MakeFolders(kUpdates);
-    WriteBytes(kOverrideFile, file.bytes);
-    RunExpectingSuccess(kToolCopy);
+    WriteBytes(overrideFile, file.bytes);
+    RunExpectingSuccess(toolCopy);
     EXPECT_EQ(ReadBytes(kStateFile), kResetState);
-    EXPECT_TRUE(ReadBytes(kOverrideFile) == file.bytes) << "the override file is never written";
-    EXPECT_EQ(FolderEntries(kToolRoot), (std::vector<std::string>{"DefaultPaths.ini", "bin"}));
+    EXPECT_TRUE(ReadBytes(overrideFile) == file.bytes) << "the override file is never written";
+    EXPECT_EQ(FolderEntries(toolRoot.Path()), (std::vector<std::string>{"DefaultPaths.ini", "bin"}));
     RemoveTree(kUpdates);
     DeleteProductKeys();
   }
