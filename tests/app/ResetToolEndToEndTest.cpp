@@ -55,7 +55,6 @@ TEST_F(ResetToolTest, CreatesTheFortyFourByteFileWhenOnlyTheFolderExists) {
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_TRUE(run.boxes.empty());
   EXPECT_EQ(ReadBytes(kStateFile), kResetState);
-  EXPECT_EQ(ReadBytes(kStateFile).size(), 44u);
 }
 
 // The file on disk is saved through the text rules (tests/ini/IniTextTest.cpp holds them

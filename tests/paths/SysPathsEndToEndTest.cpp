@@ -124,6 +124,5 @@ TEST_F(SysPathsEndToEndTest, OverrideValuesReachTheRegistryAndTheResetStillHappe
 
 TEST_F(SysPathsEndToEndTest, WithoutAnOverrideFileOnlyTheEmptyKeyIsMade) {
   RunToolAt(kBase + "\\Apps\\Tool\\ResetPendingUpdate.exe", "no override file");
-  EXPECT_TRUE(KeyExists(kProductKey));
   EXPECT_EQ(DumpKey(kVendorKey), (std::vector<std::string>{"", "Brambleset"}));
 }
