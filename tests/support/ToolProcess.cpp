@@ -166,8 +166,8 @@ ProcessResult RunProcess(const std::string& commandLine, const RunOptions& optio
   const ULONGLONG deadline = GetTickCount64() + options.timeoutMs;
   while (WaitForSingleObject(process.get(), 50) == WAIT_TIMEOUT) {
     if (pipe.read) Drain(pipe.read.get(), result.errorOutput);
-    // This process's windows are on another station's desktop, where it finds none of the
-    // program's boxes.
+    // On the invisible station the program's boxes wait on a desktop that this process
+    // neither enumerates nor shows: that they wait is what those runs test.
     if (!options.invisibleStation) AnswerBoxes(info.dwProcessId, answered, result.boxes);
     if (GetTickCount64() > deadline) {
       TerminateProcess(process.get(), 0xDEAD);
