@@ -13,17 +13,15 @@
 #include "app/ToolModules.h"
 #include "handles/KernelHandles.h"
 #include "tests/support/HardwareFault.h"
+#include "tests/support/ProductGround.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPrefix.h"
 #include "tests/support/ToolProcess.h"
 
 namespace {
 
-const std::string kProductData = "C:\\ProgramData\\Tallowmere";
-const std::string kUpdates = "C:\\ProgramData\\Tallowmere\\Updates";
-const std::string kStateFile = kUpdates + "\\BST_UpdateInfo.ini";
 const std::string kDriveE = "E:\\ProgramData";
-const std::string kResetState = "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n";
 
 class ResetToolTest : public ::testing::Test {
 protected:
@@ -41,16 +39,12 @@ protected:
     RemoveTree("E:\\ResetPendingUpdate.exe");
   }
 
-  ProcessResult RunTool(const std::string& arguments = "", bool errorPipe = false) {
-    return RunProcess(Quoted(tool_) + (arguments.empty() ? "" : " " + arguments), 60000, errorPipe);
+  ProcessResult RunTool(const std::string& arguments = "", const RunOptions& options = {}) {
+    return RunProcess(Quoted(tool_) + (arguments.empty() ? "" : " " + arguments), options);
   }
 
   std::string tool_;
 };
-
-std::string Fixture(const std::string& name) {
-  return ReadBytes(PathFromEnvironment("RESET_TOOL_FIXTURES") + "\\" + name);
-}
 
 }  // namespace
 
@@ -61,26 +55,22 @@ TEST_F(ResetToolTest, CreatesTheFortyFourByteFileWhenOnlyTheFolderExists) {
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_TRUE(run.boxes.empty());
   EXPECT_EQ(ReadBytes(kStateFile), kResetState);
-  EXPECT_EQ(ReadBytes(kStateFile).size(), 44u);
 }
 
-TEST_F(ResetToolTest, RewritesExistingFilesByTheTextRules) {
-  const char* const cases[] = {"other_sections_kept",     "lower_case_names", "no_update_state_section",
-                               "comments_and_preamble",   "lf_line_ends",     "nul_inside"};
-  for (const std::string name : cases) {
-    SCOPED_TRACE(name);
-    MakeFolders(kUpdates);
-    const std::string input = Fixture(name + ".ini");
-    ASSERT_FALSE(input.empty());
-    WriteBytes(kStateFile, input);
-    const ProcessResult run = RunTool();
-    ASSERT_TRUE(Started(run));
-    EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_TRUE(run.boxes.empty());
-    EXPECT_EQ(ReadBytes(kStateFile), Fixture(name + ".expected"));
-    EXPECT_EQ(FolderEntries(kUpdates), std::vector<std::string>{"BST_UpdateInfo.ini"}) << "no temporary file left";
-    RemoveTree(kUpdates);
-  }
+// The file on disk is saved through the text rules (tests/ini/IniTextTest.cpp holds them
+// case by case), and names match as the tool's store folds them: the file of a person who
+// edited it by hand, with a preamble, comments, blanks and lower-case names.
+TEST_F(ResetToolTest, SavesAnExistingFileByTheTextRules) {
+  MakeFolders(kUpdates);
+  const std::string input = Fixture("hand_edited.ini");
+  ASSERT_FALSE(input.empty());
+  WriteBytes(kStateFile, input);
+  const ProcessResult run = RunTool();
+  ASSERT_TRUE(Started(run));
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_TRUE(run.boxes.empty());
+  EXPECT_EQ(ReadBytes(kStateFile), Fixture("hand_edited.expected"));
+  EXPECT_EQ(FolderEntries(kUpdates), std::vector<std::string>{"BST_UpdateInfo.ini"}) << "no temporary file left";
 }
 
 TEST_F(ResetToolTest, SecondRunAndArgumentsChangeNothing) {
@@ -165,8 +155,8 @@ TEST_F(ResetToolTest, WindowsProfileApiReadsTheResetRecord) {
 // gives the tool its path in that form; Wine drops the prefix, so only Windows tells that
 // row from a plain start (tests/update reads the prefixed form through a seam).
 TEST_F(ResetToolTest, FromItsOwnDriveTheFolderOnCStillWins) {
-  const std::string eUpdates = kDriveE + "\\Tallowmere\\Updates";
-  const std::string eStateFile = eUpdates + "\\BST_UpdateInfo.ini";
+  const std::string eUpdates = UpdatesOn('E');
+  const std::string eStateFile = StateFileOn('E');
   const std::string pending = Fixture("other_sections_kept.ini");
   const std::string reset = Fixture("other_sections_kept.expected");
   ASSERT_NE(pending, reset);
@@ -204,7 +194,7 @@ TEST_F(ResetToolTest, FromItsOwnDriveTheFolderOnCStillWins) {
 }
 
 TEST_F(ResetToolTest, WithoutAnUpdatesFolderNothingIsCreated) {
-  MakeFolders("C:\\ProgramData\\Tallowmere");  // the parent alone is not enough
+  MakeFolders(kProductData);  // the parent alone is not enough
   ASSERT_TRUE(CopyFileA(tool_.c_str(), "E:\\ResetPendingUpdate.exe", FALSE));
   const ProcessResult fromE = RunProcess("E:\\ResetPendingUpdate.exe");
   ASSERT_TRUE(Started(fromE));
@@ -233,62 +223,40 @@ TEST_F(ResetToolTest, FileThatCannotBeReadIsLeftAlone) {
   EXPECT_EQ(FolderEntries(kUpdates), std::vector<std::string>{"BST_UpdateInfo.ini"});
 }
 
+// What only the real start shows of a file that cannot be saved: the box, its text and
+// the exit code, with the file as it was. Which targets cannot be saved, and that each
+// fails before any temporary file is made: tests/filereplace/SaveFaultTest.cpp.
 TEST_F(ResetToolTest, UnwritableFileGivesTheApplicationErrorBoxAndStaysIntact) {
   ASSERT_TRUE(HasDisplay()) << "message boxes are read back from real windows: the wine_session "
                                "fixture gives a display";
   const std::string original = Fixture("other_sections_kept.ini");
-  const std::regex expectedText(
-      "Exception EFCreateError in module ResetPendingUpdate\\.exe at [0-9A-F]{8}\\.\r\n"
-      "Cannot create file C:\\\\ProgramData\\\\Tallowmere\\\\Updates\\\\BST_UpdateInfo\\.ini\\.\r\n");
-  enum class Block { Directory, HeldOpen, ReadOnly };
-  struct Case {
-    const char* name;
-    Block block;
-  } const cases[] = {{"directory of that name", Block::Directory},
-                     {"held open, others may read only", Block::HeldOpen},
-                     {"read-only file", Block::ReadOnly}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    MakeFolders(kUpdates);
-    FileHandle holder;
-    if (c.block == Block::Directory) {
-      MakeFolders(kStateFile);
-    } else {
-      WriteBytes(kStateFile, original);
-    }
-    if (c.block == Block::HeldOpen)
-      holder.reset(CreateFileA(kStateFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                               nullptr));
-    if (c.block == Block::ReadOnly) SetFileAttributesA(kStateFile.c_str(), FILE_ATTRIBUTE_READONLY);
-    const std::vector<std::string> entriesBefore = FolderEntries(kUpdates);
+  MakeFolders(kUpdates);
+  WriteBytes(kStateFile, original);
+  ASSERT_TRUE(SetFileAttributesA(kStateFile.c_str(), FILE_ATTRIBUTE_READONLY));
 
-    // Given an error handle too, as a script's redirection: a person sees the box, and
-    // the handle gets nothing.
-    const ProcessResult run = RunTool("", true);
-    holder.reset();
+  // Given an error handle too, as a script's redirection: a person sees the box, and the
+  // handle gets nothing.
+  const ProcessResult run = RunTool("", {.errorHandle = ErrorHandle::Pipe});
 
-    ASSERT_TRUE(Started(run));
-    EXPECT_EQ(run.exitCode, 1u);
-    ASSERT_EQ(run.boxes.size(), 1u);
-    EXPECT_EQ(run.boxes[0].caption, "Application Error");
-    EXPECT_TRUE(std::regex_match(run.boxes[0].text, expectedText)) << run.boxes[0].text;
-    EXPECT_EQ(run.errorOutput, "");
-    EXPECT_EQ(FolderEntries(kUpdates), entriesBefore) << "no temporary file left";
-    if (c.block == Block::Directory) {
-      EXPECT_TRUE(GetFileAttributesA(kStateFile.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
-    } else {
-      EXPECT_EQ(ReadBytes(kStateFile), original);
-    }
-    RemoveTree(kUpdates);
-  }
+  ASSERT_TRUE(Started(run));
+  EXPECT_EQ(run.exitCode, 1u);
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_EQ(run.boxes[0].caption, "Application Error");
+  EXPECT_TRUE(std::regex_match(run.boxes[0].text,
+                               std::regex("Exception EFCreateError in module ResetPendingUpdate\\.exe at [0-9A-F]{8}\\.\r\n"
+                                          "Cannot create file C:\\\\ProgramData\\\\Tallowmere\\\\Updates\\\\"
+                                          "BST_UpdateInfo\\.ini\\.\r\n")))
+      << run.boxes[0].text;
+  EXPECT_EQ(run.errorOutput, "");
+  EXPECT_EQ(ReadBytes(kStateFile), original);
+  EXPECT_EQ(FolderEntries(kUpdates), std::vector<std::string>{"BST_UpdateInfo.ini"}) << "no temporary file left";
 }
 
 TEST_F(ResetToolTest, StartupFailureFinalisesStartedModulesAndSkipsTheReset) {
   ASSERT_TRUE(HasDisplay()) << "the wine_session fixture gives a display";
   const std::string probe = PathFromEnvironment("RESET_TOOL_PROBE_EXE");
-  char tempFolder[MAX_PATH];
-  GetTempPathA(MAX_PATH, tempFolder);
-  const std::string trace = std::string(tempFolder) + "startup-probe-trace.txt";
+  const ScratchFolder scratch;
+  const std::string trace = scratch / "startup-probe-trace.txt";
 
   // Every module before the update-state one starts, then the probe; on its failure the
   // probe and those modules are finalised, last first.
@@ -330,5 +298,4 @@ TEST_F(ResetToolTest, StartupFailureFinalisesStartedModulesAndSkipsTheReset) {
     EXPECT_EQ(ReadBytes(kStateFile), Fixture("other_sections_kept.ini")) << "the reset must not run";
     RemoveTree(kUpdates);
   }
-  DeleteFileA(trace.c_str());
 }

@@ -11,22 +11,10 @@
 
 #include "handles/KernelHandles.h"
 #include "tests/support/HardwareFault.h"
-#include "tests/support/InvisibleStation.h"
+#include "tests/support/ProductGround.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPrefix.h"
 #include "tests/support/ToolProcess.h"
-
-namespace {
-
-const std::string kProductData = "C:\\ProgramData\\Tallowmere";
-const std::string kUpdates = "C:\\ProgramData\\Tallowmere\\Updates";
-const std::string kStateFile = kUpdates + "\\BST_UpdateInfo.ini";
-
-std::string Fixture(const std::string& name) {
-  return ReadBytes(PathFromEnvironment("RESET_TOOL_FIXTURES") + "\\" + name);
-}
-
-}  // namespace
 
 TEST(UnattendedRun, EndsWithTheBoxsExitCodeAndItsTextOnTheGivenErrorHandle) {
   RequireTestPrefix();
@@ -66,7 +54,8 @@ TEST(UnattendedRun, EndsWithTheBoxsExitCodeAndItsTextOnTheGivenErrorHandle) {
         holder.reset(CreateFileA(kStateFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
                                  nullptr));
 
-      const UnattendedResult run = RunOnInvisibleStation(c.commandLine, errorHandle);
+      const ProcessResult run =
+          RunProcess(c.commandLine, {.timeoutMs = 30000, .errorHandle = errorHandle, .invisibleStation = true});
       holder.reset();
 
       ASSERT_TRUE(Started(run));

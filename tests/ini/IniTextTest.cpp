@@ -157,6 +157,11 @@ TEST(IniText, ResettingThePendingRecord) {
       {"last of repeated sections and keys is written",
        "[UpdateState]\r\nPendingFlag=1\r\n[UpdateState]\r\nPendingFlag=2\r\nPendingFlag=3\r\nPendingFN=a\r\n",
        "[UpdateState]\r\nPendingFlag=1\r\n\r\n[UpdateState]\r\nPendingFlag=2\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n"},
+      {"LF line ends become CR LF", "[Main]\nVersion=4.2\n[UpdateState]\nPendingFlag=1\nPendingFN=pkg.exe\n",
+       "[Main]\r\nVersion=4.2\r\n\r\n[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n"},
+      {"a NUL ends the text: the section after it is appended anew, without its other keys",
+       std::string("[Main]\r\nVersion=4.2\r\n\0[UpdateState]\r\nLastCheck=1\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n", 84),
+       "[Main]\r\nVersion=4.2\r\n\r\n[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,7 +1,8 @@
 // The real ResetPendingUpdate.exe started from drive E: of the test prefix: its start-up
-// resolves the paths and fills the product key, and no bad override file or registry
-// value keeps it from resetting the update-state file. Wine's own reg.exe reads back
-// what the tool wrote.
+// resolves the paths, fills the product key and then resets the update-state file there.
+// Wine's own reg.exe reads back what the tool wrote. (Bad override files and registry
+// values: tests/robustness/BadInputTest.cpp end to end, SysPathsTest.cpp for what the
+// copy step leaves.)
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -9,6 +10,8 @@
 #include <map>
 #include <sstream>
 
+#include "tests/support/ProductGround.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/ScratchRegistry.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPrefix.h"
@@ -17,19 +20,15 @@
 namespace {
 
 const std::string kBase = "E:\\PathsE2E";
-const std::string kProductData = "E:\\ProgramData\\Tallowmere";
-const std::string kUpdates = kProductData + "\\Updates";
-const std::string kStateFile = kUpdates + "\\BST_UpdateInfo.ini";
+// Started from drive E:, with no updates folder on C:, the tool writes E:'s.
+const std::string kEUpdates = UpdatesOn('E');
+const std::string kEStateFile = StateFileOn('E');
 const std::string kPendingState = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=patch.exe\r\n\r\n";
-const std::string kResetState = "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n";
-const char* const kVendorKey = "Software\\Tallowmere";
-const char* const kPathsKey = "Software\\Tallowmere\\Brambleset\\Paths";
-const char* const kDataKey = "Software\\Tallowmere\\Brambleset\\Data";
 
 void Clean() {
   RemoveTree(kBase);
-  RemoveTree(kProductData);
-  RemoveTree("C:\\ProgramData\\Tallowmere");  // the tool would prefer that folder
+  RemoveTree(ProductDataOn('E'));
+  RemoveTree(kProductData);  // the tool would prefer C:'s folder
   DeleteKeyTree(kVendorKey);
 }
 
@@ -40,7 +39,7 @@ protected:
     tool_ = PathFromEnvironment("RESET_TOOL_EXE");
     ASSERT_FALSE(tool_.empty()) << "RESET_TOOL_EXE is set by CTest";
     Clean();
-    MakeFolders(kUpdates);
+    MakeFolders(kEUpdates);
   }
   void TearDown() override { Clean(); }
 
@@ -49,13 +48,13 @@ protected:
   void RunToolAt(const std::string& toolPath, const std::string& context) {
     MakeFolders(toolPath.substr(0, toolPath.rfind('\\')));
     ASSERT_TRUE(CopyFileA(tool_.c_str(), toolPath.c_str(), FALSE)) << toolPath;
-    WriteBytes(kStateFile, kPendingState);
+    WriteBytes(kEStateFile, kPendingState);
     const ProcessResult run = RunProcess(Quoted(toolPath));
     ASSERT_TRUE(Started(run)) << context;
     EXPECT_FALSE(run.timedOut) << context;
     EXPECT_EQ(run.exitCode, 0u) << context;
     EXPECT_TRUE(run.boxes.empty()) << context << ": " << (run.boxes.empty() ? "" : run.boxes[0].text);
-    EXPECT_EQ(ReadBytes(kStateFile), kResetState) << context;
+    EXPECT_EQ(ReadBytes(kEStateFile), kResetState) << context;
   }
 
   std::string tool_;
@@ -63,9 +62,10 @@ protected:
 
 // `reg query <key> /s` through Wine's reg.exe: "<subkey>|<value>" -> "<type> <data>".
 std::map<std::string, std::string> QueryWithRegExe(const std::string& key) {
-  const std::string output = kBase + "\\reg-query.txt";
+  const ScratchFolder scratch;
+  const std::string output = scratch / "reg-query.txt";
   const ProcessResult run =
-      RunProcess("C:\\windows\\system32\\cmd.exe /c reg query \"HKCU\\" + key + "\" /s > " + output);
+      RunProcess("C:\\windows\\system32\\cmd.exe /c reg query \"HKCU\\" + key + "\" /s > " + Quoted(output));
   std::map<std::string, std::string> values;
   EXPECT_TRUE(Started(run));
   if (!run.startError.empty()) return values;
@@ -91,14 +91,6 @@ std::map<std::string, std::string> QueryWithRegExe(const std::string& key) {
   return values;
 }
 
-// Text values up to their first NUL: readers may add a terminator the writer left out.
-StoredValue Normalized(std::optional<StoredValue> value) {
-  if (!value) return StoredValue{};
-  if (value->type == REG_SZ || value->type == REG_EXPAND_SZ)
-    value->data = value->data.substr(0, value->data.find('\0'));
-  return *value;
-}
-
 }  // namespace
 
 TEST_F(SysPathsEndToEndTest, OverrideValuesReachTheRegistryAndTheResetStillHappens) {
@@ -118,7 +110,7 @@ TEST_F(SysPathsEndToEndTest, OverrideValuesReachTheRegistryAndTheResetStillHappe
     WriteBytes(c.overrideFile, "[Common]\r\nPfDir = " + prog + "\r\nDocDir=" + kBase +
                                    "\\Docs\\\r\n[Data]\r\nPID=21\r\n[UpdateInfo]\r\nUpdateVersion=5.0\r\n");
     RunToolAt(c.toolPath, c.name);
-    EXPECT_EQ(QueryWithRegExe("Software\\Tallowmere\\Brambleset"),
+    EXPECT_EQ(QueryWithRegExe(kProductKey),
               (std::map<std::string, std::string>{
                   {"\\Data|PID", "REG_SZ 21"},
                   {"\\Paths|DocDir", "REG_SZ " + kBase + "\\Docs\\"},
@@ -132,64 +124,5 @@ TEST_F(SysPathsEndToEndTest, OverrideValuesReachTheRegistryAndTheResetStillHappe
 
 TEST_F(SysPathsEndToEndTest, WithoutAnOverrideFileOnlyTheEmptyKeyIsMade) {
   RunToolAt(kBase + "\\Apps\\Tool\\ResetPendingUpdate.exe", "no override file");
-  EXPECT_TRUE(KeyExists("Software\\Tallowmere\\Brambleset"));
   EXPECT_EQ(DumpKey(kVendorKey), (std::vector<std::string>{"", "Brambleset"}));
-}
-
-TEST_F(SysPathsEndToEndTest, BadOverrideFilesNeverStopTheReset) {
-  using namespace std::string_literals;
-  const std::string noise = RandomBytes(256 * 1024, 2024, true);
-  std::string huge = "[Common]\r\nPfDir=";
-  huge.append(50u << 20, 'p');
-  huge += "\r\n[Data]\r\nPID=" + std::string(1 << 20, '9') + "\r\n";
-  struct Case {
-    const char* name;
-    std::string bytes;
-  } const cases[] = {
-      {"random bytes", noise},
-      {"50 MiB", huge},
-      {"NUL bytes", "[Common]\r\nPfDir=E:\\\0\0\0\r\n\0[Data]\r\nPID=\0x\r\n"s},
-      {"only NULs", std::string(4096, '\0')},
-  };
-  const std::string toolPath = kBase + "\\Apps\\Tool\\ResetPendingUpdate.exe";
-  for (const Case& c : cases) {
-    DeleteKeyTree(kVendorKey);
-    MakeFolders(kBase + "\\Apps");
-    WriteBytes(kBase + "\\Apps\\DefaultPaths.ini", c.bytes);
-    RunToolAt(toolPath, c.name);
-  }
-}
-
-TEST_F(SysPathsEndToEndTest, RegistryValuesOfEveryTypeNeverStopTheReset) {
-  using namespace std::string_literals;
-  struct Case {
-    const char* name;
-    const char* key;
-    const char* value;
-    DWORD type;
-    std::string data;
-    std::optional<StoredValue> after;  // when the copy step replaces the value
-  } const cases[] = {
-      {"PID as REG_DWORD", kDataKey, "PID", REG_DWORD, "\x10\0\0\0"s, std::nullopt},
-      {"PID as REG_QWORD", kDataKey, "PID", REG_QWORD, "\x10\0\0\0\0\0\0\0"s, std::nullopt},
-      {"PfDir as REG_BINARY", kPathsKey, "PfDir", REG_BINARY, "\x01\x02\x03"s, std::nullopt},
-      {"PfDir as REG_MULTI_SZ", kPathsKey, "PfDir", REG_MULTI_SZ, "E:\\\0C:\\\0\0"s, std::nullopt},
-      {"FFDirEx as REG_EXPAND_SZ", kPathsKey, "FFDirEx", REG_EXPAND_SZ, "%SystemRoot%\0"s, std::nullopt},
-      {"PfDir without NUL", kPathsKey, "PfDir", REG_SZ, "E:\\PathsE2E", std::nullopt},
-      {"PfDir of 1 MiB", kPathsKey, "PfDir", REG_SZ, std::string(1 << 20, 'd') + '\0', std::nullopt},
-      // Reads as empty text, not a number: the copy step stores the identifier.
-      {"empty REG_BINARY PID", kDataKey, "PID", REG_BINARY, "", StoredValue{REG_SZ, "3"}},
-  };
-  const std::string toolPath = kBase + "\\Apps\\Tool\\ResetPendingUpdate.exe";
-  for (const Case& c : cases) {
-    DeleteKeyTree(kVendorKey);
-    SetStoredValue(c.key, c.value, c.type, c.data);
-    // An override file too, so that the copy step meets the value as well.
-    MakeFolders(kBase + "\\Apps");
-    WriteBytes(kBase + "\\Apps\\DefaultPaths.ini", "[Common]\r\nPfDir=" + kBase + "\r\n");
-    RunToolAt(toolPath, c.name);
-    EXPECT_EQ(Normalized(GetStoredValue(c.key, c.value)),
-              Normalized(c.after.value_or(StoredValue{c.type, c.data})))
-        << c.name;
-  }
 }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "handles/KernelHandles.h"
 #include "paths/SysPathsResolver.h"
 #include "paths/hgSysPaths.h"
+#include "tests/support/ProductGround.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ScratchRegistry.h"
 #include "tests/support/TestFiles.h"
@@ -10,10 +14,6 @@
 
 namespace {
 
-const char* const kProductPath = "Software\\Tallowmere\\Brambleset";
-const char* const kPathsKey = "Software\\Tallowmere\\Brambleset\\Paths";
-const char* const kDataKey = "Software\\Tallowmere\\Brambleset\\Data";
-const char* const kUpdateKey = "Software\\Tallowmere\\Brambleset\\UpdateInfo";
 
 std::string Describe(const TSystemPaths& p) {
   return "PfDir=" + p.PfDir + "\nPdDir=" + p.PdDir + "\nFFDir=" + p.FFDir + "\nVCDir=" + p.VCDir +
@@ -57,6 +57,13 @@ protected:
   std::string documents_ = scratch_.MakeFolder("Documents");
   std::string toolPath_ = scratch_ / "Apps\\Tool\\ResetPendingUpdate.exe";
 };
+
+// Text values up to their first NUL: readers may add a terminator the writer left out.
+StoredValue TextUpToNul(std::optional<StoredValue> value) {
+  if (!value) return StoredValue{};
+  if (value->type == REG_SZ || value->type == REG_EXPAND_SZ) value->data = value->data.substr(0, value->data.find('\0'));
+  return *value;
+}
 
 }  // namespace
 
@@ -132,7 +139,7 @@ TEST_F(SysPathsTest, OverridesAreCopiedIntoAKeyWithoutPaths) {
     expected.PID = c.pid;
     expected.UpdateVersion = "2.1.0";
     EXPECT_EQ(Describe(Resolve()), Describe(expected)) << c.name;
-    EXPECT_EQ(DumpKey(kProductPath),
+    EXPECT_EQ(DumpKey(kProductKey),
               (std::vector<std::string>{
                   "",
                   "Data",
@@ -162,7 +169,7 @@ TEST_F(SysPathsTest, NothingCopiedWhenTheKeyHasPathsOrTheFileNoPfDir) {
   };
   for (const Case& c : cases) {
     DeleteKeyTree("Software");
-    SetStoredText(kUpdateKey, "Note", "the key exists before");
+    SetStoredText(kUpdateInfoKey, "Note", "the key exists before");
     if (!c.registryPfDir.empty()) SetStoredText(kPathsKey, "PfDir", c.registryPfDir);
     WriteOverrides(c.overrides);
     const std::vector<std::string> before = DumpKey("");
@@ -196,7 +203,7 @@ TEST_F(SysPathsTest, RegistryFoldersWinOnlyWhereTheyExist) {
   SetStoredText(kPathsKey, "VCDir", clips + "\\");
   SetStoredText(kPathsKey, "VCDirEx", scratch_ / "NoSuchFolder");
   SetStoredText(kPathsKey, "DocDir", docs + "\\");
-  SetStoredText(kUpdateKey, "UpdateVersion", "  3.0 beta");
+  SetStoredText(kUpdateInfoKey, "UpdateVersion", "  3.0 beta");
   TSystemPaths expected;
   expected.PfDir = Installed("");  // the recorded folder is missing
   expected.FFDir = fontsEx;        // the extra override wins over FFDir
@@ -222,7 +229,7 @@ TEST_F(SysPathsTest, ProductIdentifierFromTheRegistry) {
   for (const Case& c : cases) {
     DeleteKeyTree("Software");
     SetStoredValue(kDataKey, "PID", c.type, c.data);
-    SetStoredText(kUpdateKey, "UpdateVersion", "4.2");
+    SetStoredText(kUpdateInfoKey, "UpdateVersion", "4.2");
     SetStoredText(kPathsKey, "DocDir", docs);
     const TSystemPaths paths = Resolve();
     EXPECT_EQ(paths.PID, c.pid) << c.name;
@@ -252,7 +259,7 @@ TEST_F(SysPathsTest, NonTextValuesStopTheirPhaseKeepingWhatWasReached) {
   paths = Resolve();
   EXPECT_EQ(paths.PfDir, prog);
   EXPECT_EQ(paths.UpdateVersion, "1.5");
-  EXPECT_EQ(DumpKey(kProductPath), (std::vector<std::string>{
+  EXPECT_EQ(DumpKey(kProductKey), (std::vector<std::string>{
                                        "",
                                        "Data",
                                        "Data|PID|4|" + std::string("\x05\0\0\0", 4),
@@ -288,6 +295,40 @@ TEST_F(SysPathsTest, BadOverrideFilesNeverStopTheRegistryPhase) {
     const TSystemPaths paths = Resolve();
     EXPECT_EQ(paths.PfDir, c.pfDir) << c.name;
     EXPECT_EQ(paths.PID, 9) << c.name;
+  }
+}
+
+// The copy step reads the product key's PfDir and PID before it writes; values of any
+// type there are left as they are, but for a PID that reads as no number, which it
+// replaces with the identifier.
+TEST_F(SysPathsTest, CopyStepMeetsRegistryValuesOfEveryType) {
+  using namespace std::string_literals;
+  const std::string prog = scratch_.MakeFolder("Prog");
+  struct Case {
+    const char* name;
+    const char* key;
+    const char* value;
+    DWORD type;
+    std::string data;
+    std::optional<StoredValue> after;  // when the copy step replaces the value
+  } const cases[] = {
+      {"PID as REG_DWORD", kDataKey, "PID", REG_DWORD, "\x10\0\0\0"s, std::nullopt},
+      {"PID as REG_QWORD", kDataKey, "PID", REG_QWORD, "\x10\0\0\0\0\0\0\0"s, std::nullopt},
+      {"PfDir as REG_BINARY", kPathsKey, "PfDir", REG_BINARY, "\x01\x02\x03"s, std::nullopt},
+      {"PfDir as REG_MULTI_SZ", kPathsKey, "PfDir", REG_MULTI_SZ, "E:\\\0C:\\\0\0"s, std::nullopt},
+      {"FFDirEx as REG_EXPAND_SZ", kPathsKey, "FFDirEx", REG_EXPAND_SZ, "%SystemRoot%\0"s, std::nullopt},
+      {"PfDir without NUL", kPathsKey, "PfDir", REG_SZ, prog, std::nullopt},
+      {"PfDir of 1 MiB", kPathsKey, "PfDir", REG_SZ, std::string(1 << 20, 'd') + '\0', std::nullopt},
+      // Reads as empty text, not a number.
+      {"empty REG_BINARY PID", kDataKey, "PID", REG_BINARY, "", StoredValue{REG_SZ, "3"}},
+  };
+  WriteOverrides("[Common]\r\nPfDir=" + prog + "\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteKeyTree("Software");
+    SetStoredValue(c.key, c.value, c.type, c.data);
+    Resolve();
+    EXPECT_EQ(TextUpToNul(GetStoredValue(c.key, c.value)), TextUpToNul(c.after.value_or(StoredValue{c.type, c.data})));
   }
 }
 
@@ -329,21 +370,21 @@ TEST_F(SysPathsTest, ProductKeyThatCannotBeCreated) {
 // matching shutdown releases the values. Runs on this test program's own path and shell.
 TEST(SysPathsModule, StartsOnceAndReleasesAtTheLastShutdown) {
   const ScratchUserKey userKey;
-  SetStoredText(kUpdateKey, "UpdateVersion", "9.9");
+  SetStoredText(kUpdateInfoKey, "UpdateVersion", "9.9");
   kSysPathsModule.initialize();
   EXPECT_EQ(SystemPaths.UpdateVersion, "9.9");
-  EXPECT_TRUE(KeyExists(kProductPath));
+  EXPECT_TRUE(KeyExists(kProductKey));
 
   DeleteKeyTree("Software");
   kSysPathsModule.initialize();  // does nothing: the key is not made again
-  EXPECT_FALSE(KeyExists(kProductPath));
+  EXPECT_FALSE(KeyExists(kProductKey));
   kSysPathsModule.finalize();
   EXPECT_EQ(SystemPaths.UpdateVersion, "9.9");
   kSysPathsModule.finalize();
   EXPECT_EQ(SystemPaths.UpdateVersion, "");
 
   // A later start-up resolves afresh.
-  SetStoredText(kUpdateKey, "UpdateVersion", "10.0");
+  SetStoredText(kUpdateInfoKey, "UpdateVersion", "10.0");
   kSysPathsModule.initialize();
   EXPECT_EQ(SystemPaths.UpdateVersion, "10.0");
   kSysPathsModule.finalize();

@@ -5,9 +5,9 @@
 // Tried: The real tool under Wine with an update-state file, and then an override file,
 // of 1 MiB of random bytes, random bytes with NULs, a NUL first, NULs between sections,
 // 100 MiB, one 64 MiB line, one 64 MiB section header (override also: 1 MiB folder
-// values); registry values of 11 types (REG_NONE to REG_QWORD and an unknown type) in
-// sizes from 0 bytes to 1 MiB under Data, UpdateInfo and Paths; the updates folder
-// replaced by a file.
+// values, a 1 MiB identifier, NULs inside values, only NULs); registry values of 11
+// types (REG_NONE to REG_QWORD and an unknown type) in sizes from 0 bytes to 1 MiB under
+// Data, UpdateInfo and Paths; the updates folder replaced by a file.
 // Expected: Every run ends within the time limit with exit code 0 and no box; the
 // update-state file is what the text rules make of the input; the override file and the
 // registry values are left as they were; no stray file; with the folder a file, nothing
@@ -17,36 +17,32 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "ini/IniText.h"
-#include "ini/MemIniFile.h"
+#include "tests/robustness/IniReference.h"
+#include "tests/support/ProductGround.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ScratchRegistry.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestPrefix.h"
 #include "tests/support/ToolProcess.h"
 
 namespace {
 
-const std::string kProductData = "C:\\ProgramData\\Tallowmere";
-const std::string kUpdates = kProductData + "\\Updates";
-const std::string kStateFile = kUpdates + "\\BST_UpdateInfo.ini";
-const std::string kResetState = "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n";
-// A copy of the tool one level down, so that its override file is ours to write.
-const std::string kToolRoot = "C:\\RobustTool";
-const std::string kToolCopy = kToolRoot + "\\bin\\ResetPendingUpdate.exe";
-const std::string kOverrideFile = kToolRoot + "\\DefaultPaths.ini";
-const char* const kProductKey = "Software\\Tallowmere\\Brambleset";
 constexpr DWORD kTimeLimitMs = 180000;  // a hang, not slowness, is what this catches
 
-// What the tool must leave: `input` with the pending record reset, by the text rules.
+// What the tool must leave: `input` with the pending record reset, by the plain model of
+// the text rules rather than by the store under test. The model folds names as ASCII
+// does, the tool by the ANSI code page; the prefix's code page (1252) folds no byte above
+// 0x7F to an ASCII letter, so the record's names match the same lines in both.
 std::string ExpectedReset(const std::string& input) {
-  IniDocument doc(AnsiCaseFold());
-  doc.Load(input);
-  doc.WriteInteger("UpdateState", "PendingFlag", 0);
-  doc.WriteString("UpdateState", "PendingFN", "");
-  return doc.SaveToString();
+  IniReference model(input);
+  model.Write("UpdateState", "PendingFlag", "0");
+  model.Write("UpdateState", "PendingFN", "");
+  return model.Save();
 }
 
 // Sections of keys, about `size` bytes, with the pending record in the middle.
@@ -71,7 +67,7 @@ std::string HugeHeader(std::size_t size) {
   return text;
 }
 
-void DeleteProductKeys() { RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Tallowmere"); }
+void DeleteProductKeys() { DeleteKeyTree(kVendorKey); }
 
 class BadInputTest : public ::testing::Test {
 protected:
@@ -85,22 +81,16 @@ protected:
 
   static void CleanUp() {
     RemoveTree(kProductData);
-    RemoveTree(kToolRoot);
     DeleteProductKeys();
   }
 
-  // Runs the tool (or its copy) and checks what every run must give.
+  // Runs the tool (or a copy of it) and checks what every run must give.
   void RunExpectingSuccess(const std::string& exe) {
-    const ProcessResult run = RunProcess(Quoted(exe), kTimeLimitMs);
+    const ProcessResult run = RunProcess(Quoted(exe), {.timeoutMs = kTimeLimitMs});
     ASSERT_TRUE(Started(run));
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_TRUE(run.boxes.empty()) << run.boxes.front().caption << ": " << run.boxes.front().text;
-  }
-
-  void InstallToolCopy() {
-    MakeFolders(kToolRoot + "\\bin");
-    ASSERT_TRUE(CopyFileA(tool_.c_str(), kToolCopy.c_str(), FALSE));
   }
 
   std::string tool_;
@@ -136,51 +126,41 @@ TEST_F(BadInputTest, UpdateStateFileOfAnyContentIsResetByTheRules) {
 }
 
 TEST_F(BadInputTest, OverrideFileOfAnyContentIsOnlyRead) {
-  InstallToolCopy();
+  using namespace std::string_literals;
+  // A copy of the tool one level down, so that its override file is ours to write.
+  const ScratchFolder toolRoot;
+  const std::string toolCopy = toolRoot.MakeFolder("bin") + "\\ResetPendingUpdate.exe";
+  const std::string overrideFile = toolRoot / "DefaultPaths.ini";
+  ASSERT_TRUE(CopyFileA(tool_.c_str(), toolCopy.c_str(), FALSE));
   std::vector<BadFile> files = BadFiles();
   files.push_back({"huge folder values", "[Common]\r\nPfDir=" + std::string(1 << 20, 'P') + "\r\nFFDir=" +
                                             std::string(70000, '\\') + "\r\n[Data]\r\nPID=$FFFFFFFF\r\n"});
+  files.push_back({"huge identifier", "[Common]\r\nPfDir=C:\\\r\n[Data]\r\nPID=" + std::string(1 << 20, '9') + "\r\n"});
+  // The text ends at the first NUL: PfDir is read as the drive's root.
+  files.push_back({"NULs inside values", "[Common]\r\nPfDir=E:\\\0\0\0\r\n\0[Data]\r\nPID=\0x\r\n"s});
+  files.push_back({"only NULs", std::string(4096, '\0')});
   for (const BadFile& file : files) {
     SCOPED_TRACE(file.name);
     MakeFolders(kUpdates);
-    WriteBytes(kOverrideFile, file.bytes);
-    RunExpectingSuccess(kToolCopy);
+    WriteBytes(overrideFile, file.bytes);
+    RunExpectingSuccess(toolCopy);
     EXPECT_EQ(ReadBytes(kStateFile), kResetState);
-    EXPECT_TRUE(ReadBytes(kOverrideFile) == file.bytes) << "the override file is never written";
-    EXPECT_EQ(FolderEntries(kToolRoot), (std::vector<std::string>{"DefaultPaths.ini", "bin"}));
+    EXPECT_TRUE(ReadBytes(overrideFile) == file.bytes) << "the override file is never written";
+    EXPECT_EQ(FolderEntries(toolRoot.Path()), (std::vector<std::string>{"DefaultPaths.ini", "bin"}));
     RemoveTree(kUpdates);
     DeleteProductKeys();
   }
 }
 
 struct ValueName {
-  const char* subkey;
+  const char* key;
   const char* value;
 };
 
-struct StoredValue {
-  DWORD type = 0;
-  std::string data;
-  bool operator==(const StoredValue&) const = default;
-};
-
 template <std::size_t N>
-std::vector<StoredValue> ReadValues(const ValueName (&names)[N]) {
-  std::vector<StoredValue> values;
-  for (const ValueName& name : names) {
-    StoredValue value;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(kProductKey) + "\\" + name.subkey).c_str(), 0, KEY_READ,
-                      &key) == ERROR_SUCCESS) {
-      DWORD size = 0;
-      RegQueryValueExA(key, name.value, nullptr, &value.type, nullptr, &size);
-      value.data.resize(size);
-      RegQueryValueExA(key, name.value, nullptr, &value.type, reinterpret_cast<BYTE*>(value.data.data()), &size);
-      value.data.resize(size);
-      RegCloseKey(key);
-    }
-    values.push_back(value);
-  }
+std::vector<std::optional<StoredValue>> ReadValues(const ValueName (&names)[N]) {
+  std::vector<std::optional<StoredValue>> values;
+  for (const ValueName& name : names) values.push_back(GetStoredValue(name.key, name.value));
   return values;
 }
 
@@ -191,9 +171,10 @@ TEST_F(BadInputTest, RegistryValuesOfEveryTypeAndSize) {
                          REG_DWORD,     REG_DWORD_BIG_ENDIAN,      REG_LINK,
                          REG_MULTI_SZ,  REG_RESOURCE_LIST,         REG_QWORD, 0x12345678};
   const std::size_t sizes[] = {0, 1, 3, 4, 8, 259, 260, 261, 65535, 1 << 20};
-  const ValueName reads[] = {{"Data", "PID"},    {"UpdateInfo", "UpdateVersion"}, {"Paths", "PfDir"},  {"Paths", "PdDir"},
-               {"Paths", "FFDir"}, {"Paths", "VCDir"},              {"Paths", "AdDir"},  {"Paths", "DocDir"},
-               {"Paths", "FFDirEx"}, {"Paths", "VCDirEx"}};
+  const ValueName reads[] = {{kDataKey, "PID"},     {kUpdateInfoKey, "UpdateVersion"}, {kPathsKey, "PfDir"},
+                             {kPathsKey, "PdDir"},  {kPathsKey, "FFDir"},              {kPathsKey, "VCDir"},
+                             {kPathsKey, "AdDir"},  {kPathsKey, "DocDir"},             {kPathsKey, "FFDirEx"},
+                             {kPathsKey, "VCDirEx"}};
   std::mt19937 random(11);
   int run = 0;
   for (const DWORD type : types) {
@@ -206,21 +187,14 @@ TEST_F(BadInputTest, RegistryValuesOfEveryTypeAndSize) {
         std::string data(size, '\0');
         for (char& c : data) c = static_cast<char>('A' + random() % 26);
         if (size > 8) data[size / 2] = '\0';
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(kProductKey) + "\\" + reads[i].subkey).c_str(), 0,
-                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueExA(key, reads[i].value, 0, type, reinterpret_cast<const BYTE*>(data.data()),
-                                 static_cast<DWORD>(data.size())),
-                  ERROR_SUCCESS);
-        RegCloseKey(key);
+        SetStoredValue(reads[i].key, reads[i].value, type, data);
       }
-      const std::vector<StoredValue> before = ReadValues(reads);
+      const std::vector<std::optional<StoredValue>> before = ReadValues(reads);
       MakeFolders(kUpdates);
       RunExpectingSuccess(tool_);
       EXPECT_EQ(ReadBytes(kStateFile), kResetState);
       // No override file, so start-up has nothing to copy: every value stays as stored.
-      EXPECT_TRUE(ReadValues(reads) == before);
+      EXPECT_EQ(ReadValues(reads), before);
       RemoveTree(kUpdates);
       DeleteProductKeys();
       ++run;

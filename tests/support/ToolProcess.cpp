@@ -6,6 +6,7 @@
 
 #include "handles/KernelHandles.h"
 #include "tests/support/ErrorPipe.h"
+#include "tests/support/InvisibleStation.h"
 
 namespace {
 
@@ -100,28 +101,56 @@ std::string FileState(const std::string& path) {
          UtcText(written);
 }
 
-}  // namespace
-
-std::string StartErrorText(const char* call, const std::string& commandLine, DWORD error) {
+// The start error of `commandLine`, whose start failed with the system error `error` in
+// `call`: names the program and, where it is a file, its size and last write, and the
+// command line.
+std::string StartErrorText(const std::string& call, const std::string& commandLine, DWORD error) {
   const std::string program = ProgramOf(commandLine);
   return "failed to start " + program + ": " + call + " failed with error " + std::to_string(error) + " (" +
          SystemMessage(error) + "); " + FileState(program) + "; command line: " + commandLine;
 }
 
-ProcessResult RunProcess(const std::string& commandLine, DWORD timeoutMs, bool errorPipe) {
+// Reads and answers the dialog boxes of `processId` that are not in `answered` yet.
+void AnswerBoxes(DWORD processId, std::vector<HWND>& answered, std::vector<SeenMessageBox>& seen) {
+  BoxSearch search{processId, {}};
+  EnumWindows(CollectDialogs, reinterpret_cast<LPARAM>(&search));
+  for (HWND box : search.found) {
+    if (std::find(answered.begin(), answered.end(), box) != answered.end()) continue;
+    Sleep(100);  // let the box finish laying out its text
+    seen.push_back(ReadAndDismiss(box));
+    answered.push_back(box);
+  }
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::string& commandLine, const RunOptions& options) {
   ProcessResult result;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
-  ErrorPipe pipe;
-  if (errorPipe) {
-    // Without the pipe nothing could be seen on it, so an absent pipe is a failed start.
-    if (!MakeErrorPipe(pipe)) {
-      result.startError = StartErrorText("CreatePipe", commandLine, GetLastError());
+
+  InvisibleStation station;
+  if (options.invisibleStation) {
+    std::string failedCall;
+    station = MakeInvisibleStation(failedCall);
+    if (!failedCall.empty()) {
+      result.startError = StartErrorText(failedCall + " (its invisible window station)", commandLine, GetLastError());
       return result;
     }
-    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.lpDesktop = station.desktopPath.data();
+  }
+
+  ErrorPipe pipe;
+  if (options.errorHandle != ErrorHandle::NotGiven) startup.dwFlags = STARTF_USESTDHANDLES;
+  if (options.errorHandle == ErrorHandle::Pipe) {
+    // Without the pipe nothing could be seen on it, so an absent pipe is a failed start.
+    if (!MakeErrorPipe(pipe)) {
+      result.startError = StartErrorText("CreatePipe (its standard error)", commandLine, GetLastError());
+      return result;
+    }
     startup.hStdError = pipe.write.get();
   }
+
   PROCESS_INFORMATION info{};
   std::string mutableLine = commandLine;
   if (!CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, pipe.write ? TRUE : FALSE, 0, nullptr, nullptr,
@@ -134,17 +163,12 @@ ProcessResult RunProcess(const std::string& commandLine, DWORD timeoutMs, bool e
   pipe.write.reset();  // the program holds its own copy
 
   std::vector<HWND> answered;
-  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  const ULONGLONG deadline = GetTickCount64() + options.timeoutMs;
   while (WaitForSingleObject(process.get(), 50) == WAIT_TIMEOUT) {
     if (pipe.read) Drain(pipe.read.get(), result.errorOutput);
-    BoxSearch search{info.dwProcessId, {}};
-    EnumWindows(CollectDialogs, reinterpret_cast<LPARAM>(&search));
-    for (HWND box : search.found) {
-      if (std::find(answered.begin(), answered.end(), box) != answered.end()) continue;
-      Sleep(100);  // let the box finish laying out its text
-      result.boxes.push_back(ReadAndDismiss(box));
-      answered.push_back(box);
-    }
+    // On the invisible station the program's boxes wait on a desktop that this process
+    // neither enumerates nor shows: that they wait is what those runs test.
+    if (!options.invisibleStation) AnswerBoxes(info.dwProcessId, answered, result.boxes);
     if (GetTickCount64() > deadline) {
       TerminateProcess(process.get(), 0xDEAD);
       WaitForSingleObject(process.get(), 5000);
