@@ -43,39 +43,27 @@ FileStamp StampOf(const std::string& fileName) {
           (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime};
 }
 
-FileContent ReadWholeFile(const std::string& fileName, RetryBudget& budget) {
-  const DWORD attributes = GetFileAttributesA(fileName.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
+// One read of the whole file: its content, or the error that stopped it.
+DWORD ReadOnce(const std::string& fileName, FileContent& content) {
   // Sharing everything, so that the read refuses no other program its write: a file
   // that changes while it is read is caught by the save's check before it replaces
-  // anything. Only a holder that lets no one read gives a sharing violation, which lasts
-  // a moment when that program is saving the file.
-  FileHandle file;
-  DWORD error = ERROR_SUCCESS;
-  for (;;) {
-    file.reset(ini::Seam()->createFile(fileName.c_str(), GENERIC_READ,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file) break;
-    error = GetLastError();
-    if (error != ERROR_SHARING_VIOLATION || !budget.Pause()) break;
-  }
-  if (!file) {
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
-    FailOpen(fileName);
-  }
+  // anything. Only a holder that lets no one read gives a sharing violation here.
+  const FileHandle file(ini::Seam()->createFile(fileName.c_str(), GENERIC_READ,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return GetLastError();
   BY_HANDLE_FILE_INFORMATION information;
-  if (!GetFileInformationByHandle(file.get(), &information)) FailOpen(fileName);
+  if (!GetFileInformationByHandle(file.get(), &information)) return ERROR_READ_FAULT;
   const std::uint64_t size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
-  if (size >= 0x80000000ull) FailOpen(fileName);
-  FileContent content{true, {}, {true, size,
-                                 (std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
-                                     information.ftLastWriteTime.dwLowDateTime}};
+  if (size >= 0x80000000ull) return ERROR_FILE_TOO_LARGE;
+  content = {true, {}, {true, size,
+                        (std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
+                            information.ftLastWriteTime.dwLowDateTime}};
   std::string& bytes = content.bytes;
   try {
     bytes.resize(static_cast<std::size_t>(size));
   } catch (const std::bad_alloc&) {
-    FailOpen(fileName);
+    return ERROR_NOT_ENOUGH_MEMORY;
   }
   // What is there: never more than the buffer holds, though the file may have grown, and
   // up to where it ends, though it may have shrunk. Either way the bytes differ from the
@@ -85,11 +73,31 @@ FileContent ReadWholeFile(const std::string& fileName, RetryBudget& budget) {
     DWORD read = 0;
     if (!ini::Seam()->readFile(file.get(), bytes.data() + filled, static_cast<DWORD>(bytes.size() - filled), &read,
                                nullptr))
-      FailOpen(fileName);
+      return ERROR_READ_FAULT;
     if (read == 0) break;
     filled += read;
   }
   bytes.resize(filled);
+  // A file that another program holds open for writing is not taken as read: it may be
+  // half-written. Asked through a handle that does not share writing, let go at once, so
+  // that it refuses that program's open only for that instant.
+  const FileHandle noWriter(ini::Seam()->createFile(fileName.c_str(), GENERIC_READ,
+                                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!noWriter && GetLastError() == ERROR_SHARING_VIOLATION) return ERROR_SHARING_VIOLATION;
+  return ERROR_SUCCESS;
+}
+
+FileContent ReadWholeFile(const std::string& fileName, RetryBudget& budget) {
+  const DWORD attributes = GetFileAttributesA(fileName.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
+  // A program that holds the file without letting others read it, or open for writing,
+  // is saving it, which takes a moment: waited for within the budget.
+  FileContent content;
+  DWORD error = ReadOnce(fileName, content);
+  while (error == ERROR_SHARING_VIOLATION && budget.Pause()) error = ReadOnce(fileName, content);
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
+  if (error != ERROR_SUCCESS) FailOpen(fileName);
   return content;
 }
 

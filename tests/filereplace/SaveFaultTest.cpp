@@ -84,6 +84,7 @@
 #include "filereplace/SafeSave.h"
 #include "runtime/Exceptions.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestPrefix.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -159,6 +160,9 @@ DWORD InjectFault(Step step) {
 
 void RecordRoute(Route route) { g_injection.routes.push_back(route); }
 
+// The budget's pauses: the holders here are let go at given steps, not after a time.
+void WINAPI NoSleep(DWORD) {}
+
 Injection Failing(Step step, int at, DWORD error = ERROR_WRITE_FAULT, int times = 1) {
   return Injection().And(step, at, error, times);
 }
@@ -191,7 +195,11 @@ RaisedError SaveChanged(const std::string& path) {
   });
 }
 
-// Text big enough that the save hands the writer several pieces.
+// Text big enough that the save hands the writer several pieces, and that the copy of a
+// temporary file into the target, after a refused rename, crosses its 1 MiB buffer: for
+// the rows that fail a given piece or copy in place. The others take a small text.
+const std::string kSmallIni = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n\r\n[Main]\r\nVersion=4.2\r\n\r\n";
+
 std::string LargeIni() {
   std::string text = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n[Bulk]\r\n";
   for (int i = 0; text.size() < 1200 * 1024; ++i)
@@ -217,6 +225,7 @@ protected:
     calls.fault = InjectFault;
     calls.route = RecordRoute;
     calls.write = ShortWrite;
+    calls.sleep = NoSleep;
     return calls;
   }
   filereplace::Calls calls_ = TestCalls();
@@ -503,7 +512,7 @@ void AnswerAsWindows(filereplace::Calls& calls, bool answer = true) {
 }
 
 TEST_F(SaveFaultTest, TargetsANewFileWouldChangeAreWrittenInPlace) {
-  const std::string old = LargeIni();
+  const std::string old = kSmallIni;
   WriteBytes(target_, old);
   ASSERT_FALSE(SaveChanged(target_).raised);
   const std::string saved = ReadBytes(target_);
@@ -576,7 +585,7 @@ TEST_F(SaveFaultTest, TargetsANewFileWouldChangeAreWrittenInPlace) {
 // the classic rename; Windows 10's rename with POSIX semantics replaces it at once), and
 // the save waits for it rather than giving up the atomic route.
 TEST_F(SaveFaultTest, AScannersShortHoldIsWaitedForAndTheFileStillReplaced) {
-  const std::string old = LargeIni();
+  const std::string old = kSmallIni;
   WriteBytes(target_, old);
   ASSERT_FALSE(SaveChanged(target_).raised);
   const std::string saved = ReadBytes(target_);
@@ -586,7 +595,11 @@ TEST_F(SaveFaultTest, AScannersShortHoldIsWaitedForAndTheFileStillReplaced) {
                              nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(g_holder);
   EXPECT_FALSE(SaveChanged(target_).raised);
-  EXPECT_FALSE(g_holder) << "the save never tried the rename twice";
+  // Only under Wine, and Windows before 10 1709: the rename with POSIX semantics replaces
+  // the held file at the first attempt.
+  if (UnderWine()) {
+    EXPECT_FALSE(g_holder) << "the save never tried the rename twice";
+  }
   // Asked once a save: Wine refuses that class; Windows 10 renames with it at once.
   EXPECT_EQ(g_injection.Seen(Step::PosixRename), 1);
   EXPECT_TRUE(ReadBytes(target_) == saved);
@@ -773,6 +786,7 @@ TEST_F(SaveFaultTest, UnwritableTargetsFailWithCannotCreateFile) {
     const char* name;
     DWORD sharing;  // another handle holds the file open with this sharing; ~0: none
     bool readOnly;
+    bool directory = false;  // a directory of the file's name, which reads as empty
   } const cases[] = {
       {"held open, others may read only", FILE_SHARE_READ, false},
       // The first open asks for delete access too, which such a holder refuses: known
@@ -780,9 +794,16 @@ TEST_F(SaveFaultTest, UnwritableTargetsFailWithCannotCreateFile) {
       // would be refused.
       {"held open, others may read and write but not delete", FILE_SHARE_READ | FILE_SHARE_WRITE, false},
       {"read-only attribute", ~0u, true},
+      {"a directory of the file's name", ~0u, false, true},
   };
   for (const Case& c : cases) {
-    WriteBytes(target_, old);
+    if (c.directory) {
+      DeleteFileA(target_.c_str());
+      MakeFolders(target_);
+      WriteBytes(target_ + "\\inside.txt", "x");
+    } else {
+      WriteBytes(target_, old);
+    }
     if (c.readOnly) SetFileAttributesA(target_.c_str(), FILE_ATTRIBUTE_READONLY);
     FileHandle holder;
     if (c.sharing != ~0u)
@@ -795,21 +816,15 @@ TEST_F(SaveFaultTest, UnwritableTargetsFailWithCannotCreateFile) {
     EXPECT_TRUE(error.raised) << c.name;
     EXPECT_EQ(error.className, "EFCreateError") << c.name;
     EXPECT_EQ(error.message, "Cannot create file " + target_) << c.name;
-    EXPECT_EQ(ReadBytes(target_), old) << c.name;
+    if (c.directory) {
+      EXPECT_TRUE(GetFileAttributesA(target_.c_str()) & FILE_ATTRIBUTE_DIRECTORY) << c.name;
+      EXPECT_EQ(FolderEntries(target_), std::vector<std::string>{"inside.txt"}) << c.name;
+    } else {
+      EXPECT_EQ(ReadBytes(target_), old) << c.name;
+    }
     EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"}) << c.name;
+    if (c.directory) RemoveTree(target_);
   }
-}
-
-TEST_F(SaveFaultTest, ADirectoryOfTheFilesNameReadsAsEmptyAndCannotBeSaved) {
-  MakeFolders(target_);
-  WriteBytes(target_ + "\\inside.txt", "x");
-  const RaisedError error = SaveChanged(target_);
-  EXPECT_TRUE(error.raised);
-  EXPECT_EQ(error.className, "EFCreateError");
-  EXPECT_EQ(error.message, "Cannot create file " + target_);
-  EXPECT_TRUE(GetFileAttributesA(target_.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
-  EXPECT_EQ(FolderEntries(target_), std::vector<std::string>{"inside.txt"});
-  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"});
 }
 
 // A full disk as the in-place route meets it: the target's own writes that would lengthen

@@ -30,7 +30,6 @@
 #include <sddl.h>
 #include <winternl.h>
 
-#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -200,13 +199,16 @@ protected:
     calls.route = RecordRoute;
     return calls;
   }
+  // The rows of the table below that need the security privilege enabled, or the others.
+  void CarryOver(bool privilegedRows);
+
   const filereplace::Calls calls_ = TestCalls();
   const ScopedSeamOverride<filereplace::Calls> seam_{filereplace::Seam(), calls_};
   const ScratchFolder scratch_;
   const std::string target_ = scratch_ / "BST_UpdateInfo.ini";
 };
 
-TEST_F(SaveSecurityTest, TheTargetsSecurityGoesOntoTheTemporaryFileOrTheSaveGoesInPlace) {
+void SaveSecurityTest::CarryOver(bool privilegedRows) {
   const std::string old = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n\r\n";
   const std::string saved = "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=pkg.exe\r\n\r\n";
   constexpr SECURITY_INFORMATION kOwnerGroupDacl =
@@ -254,10 +256,8 @@ TEST_F(SaveSecurityTest, TheTargetsSecurityGoesOntoTheTemporaryFileOrTheSaveGoes
     // The case is named in each check's message, not by SCOPED_TRACE: gtest keeps its trace
     // stack in a thread-local registry that a watcher thread clears, and under the emulated
     // 32-bit Wine that crashed or hung this loop at random (measured; not seen on win64).
-    if (!SetSecurityPrivilege(c.privileged) && c.privileged) {
-      std::printf("%s: left out, this process cannot enable SeSecurityPrivilege\n", c.name);
-      continue;
-    }
+    if (c.privileged != privilegedRows) continue;
+    ASSERT_TRUE(SetSecurityPrivilege(c.privileged) || !c.privileged) << c.name;
     WriteBytes(target_, old);
     g_answers = {c.targetSddl, c.privileged, c.getError, c.labelError, c.setError, {}, {}};
     g_routes.clear();
@@ -293,6 +293,15 @@ TEST_F(SaveSecurityTest, TheTargetsSecurityGoesOntoTheTemporaryFileOrTheSaveGoes
               WRITE_DAC | WRITE_OWNER | (c.parts & SACL_SECURITY_INFORMATION ? ACCESS_SYSTEM_SECURITY : 0))
         << c.name << ": access " << std::hex << written.access;
   }
+}
+
+TEST_F(SaveSecurityTest, TheTargetsSecurityGoesOntoTheTemporaryFileOrTheSaveGoesInPlace) { CarryOver(false); }
+
+// Audit entries are read, and carried over, only by a process that holds and has enabled
+// the security privilege: an administrator's, not the tool's as it is started.
+TEST_F(SaveSecurityTest, WithTheSecurityPrivilegeAuditEntriesGoOntoTheTemporaryFileToo) {
+  if (!SetSecurityPrivilege(true)) GTEST_SKIP() << "this process cannot enable SeSecurityPrivilege";
+  CarryOver(true);
 }
 
 TEST_F(SaveSecurityTest, ANewFileTakesTheFoldersSecurity) {

@@ -14,7 +14,8 @@
 // that changes a byte and keeps the length and the last write time, one that creates the
 // file the load found absent, one that removes it; once, and on every attempt. A file that
 // grows and one that shrinks while the load reads it. A writer that holds the target as
-// the check comes, and lets go.
+// the check comes, and lets go. The window the classic rename leaves (from the check's
+// handle closed to the rename done), over 200 saves.
 // Expected: Both programs' changes in the file, and the store's writes made on the other
 // program's text; on every attempt, "Cannot create file <path>" (EFCreateError) once the
 // eight redos are spent, the other program's last bytes in the file; never a temporary
@@ -23,6 +24,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -287,4 +290,49 @@ TEST_F(SharedFileTest, AWriterHoldingTheTargetAtTheCheckIsWaitedFor) {
   EXPECT_EQ(g_pauses, 1);
   EXPECT_EQ(g_routes, std::vector<Route>{Route::Atomic});
   EXPECT_EQ(ReadBytes(target_), "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n[Main]\r\nVersion=4.2\r\n\r\n");
+}
+
+namespace {
+
+// When the last attempt at the rename began (the check done, its handle still open) and
+// when the rename was done.
+LARGE_INTEGER g_renameBegins = {};
+LARGE_INTEGER g_renamed = {};
+DWORD TimeTheRename(Step step) {
+  if (step == Step::Replace) QueryPerformanceCounter(&g_renameBegins);
+  return ERROR_SUCCESS;
+}
+void RenameDone(Route route) {
+  if (route == Route::Atomic) QueryPerformanceCounter(&g_renamed);
+}
+
+}  // namespace
+
+// The window that the classic rename leaves, where another program's write is lost: the
+// check's handle is closed just before that rename. Measured from the end of the
+// comparison to the end of the rename, so with the refused attempt at the rename with
+// POSIX semantics (under Wine) and the closing of the handle: at most the window. A
+// figure for the robustness report, judged by no limit: it depends on the machine.
+TEST(SharedFileWindow, TheClassicRenamesWindowIsMeasured) {
+  filereplace::Calls calls = filereplace::Seam().System();
+  calls.fault = TimeTheRename;
+  calls.route = RenameDone;
+  const ScopedSeamOverride<filereplace::Calls> seam(filereplace::Seam(), calls);
+  const ScratchFolder scratch;
+  g_target = scratch / "BST_UpdateInfo.ini";
+  LARGE_INTEGER frequency = {};
+  QueryPerformanceFrequency(&frequency);
+  std::vector<double> windowsMs;
+  for (int i = 0; i < 200; ++i) {
+    WriteBytes(g_target, kOld);
+    g_renamed = {};
+    ASSERT_FALSE(Reset().raised);
+    ASSERT_NE(g_renamed.QuadPart, 0) << "saved by rename";
+    windowsMs.push_back(1000.0 * static_cast<double>(g_renamed.QuadPart - g_renameBegins.QuadPart) /
+                        static_cast<double>(frequency.QuadPart));
+  }
+  std::sort(windowsMs.begin(), windowsMs.end());
+  std::printf("window after the check: median %.2f ms, 99th percentile %.2f ms, longest %.2f ms over %zu saves\n",
+              windowsMs[windowsMs.size() / 2], windowsMs[windowsMs.size() * 99 / 100], windowsMs.back(),
+              windowsMs.size());
 }

@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-bool InTestPrefix(const char* marker) {
+bool UnderWine() {
   const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return false;
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+bool InTestPrefix(const char* marker) {
+  if (!UnderWine()) return false;
   const DWORD attributes = GetFileAttributesA(marker);
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }

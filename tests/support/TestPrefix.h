@@ -7,6 +7,9 @@
 // The marker file of the test prefix.
 inline constexpr const char* kTestPrefixMarker = "C:\\reset-pending-update-test-prefix";
 
+// True in a process that Wine runs (its ntdll exports wine_get_version).
+bool UnderWine();
+
 // True under Wine with `marker` present as a file.
 bool InTestPrefix(const char* marker = kTestPrefixMarker);
 

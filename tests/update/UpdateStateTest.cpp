@@ -117,8 +117,8 @@ TEST(UpdatesFolder, NeverRaisesAndGivesTheFolderAsFarAsItWasMade) {
 
 namespace {
 
-// A program that holds the file unshared, as the profile API does while it rewrites it,
-// and lets go as the store's `releaseAt`-th pause begins (0: never).
+// A program that holds the file, without letting others read it or open for writing, and
+// lets go as the store's `releaseAt`-th pause begins (0: never).
 FileHandle g_holder;
 int g_pauses = 0;
 int g_releaseAt = 0;
@@ -136,19 +136,26 @@ TEST(WritePendingUpdateState, AMomentsHoldIsWaitedForAndAFileStillHeldIsLeftAlon
   filereplace::Calls calls = filereplace::Seam().System();
   calls.sleep = CountPause;
   const ScopedSeamOverride<filereplace::Calls> seam(filereplace::Seam(), calls);
+  constexpr DWORD kNoOne = 0;
+  constexpr DWORD kReadersAndWriters = FILE_SHARE_READ | FILE_SHARE_WRITE;
   struct Case {
     const char* name;
+    DWORD sharing;  // what the holder lets others do
     int releaseAt;
     std::string expected;
     int pauses;
   } const cases[] = {
-      {"let go at the first pause", 1, reset, 1},
-      {"let go at the last pause", 5, reset, 5},
-      {"held past the budget", 0, old, 5},
+      {"unshared, let go at the first pause", kNoOne, 1, reset, 1},
+      {"unshared, let go at the last pause", kNoOne, 5, reset, 5},
+      {"unshared past the budget", kNoOne, 0, old, 5},
+      // Open for writing: the load may read it, but does not take what it read.
+      {"writing, let go at the first pause", kReadersAndWriters, 1, reset, 1},
+      {"writing past the budget", kReadersAndWriters, 0, old, 5},
   };
   for (const Case& c : cases) {
     WriteBytes(file, old);
-    g_holder.reset(CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    g_holder.reset(
+        CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, c.sharing, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(g_holder) << c.name;
     g_pauses = 0;
     g_releaseAt = c.releaseAt;
