@@ -12,15 +12,20 @@
 // ProcessIdToSessionId answers nonzero and the session of the process id it is given, or
 // zero on failure
 // (https://learn.microsoft.com/en-us/windows/win32/api/processthreadsapi/nf-processthreadsapi-processidtosessionid).
-// Wine puts every process in session 1, so the session comes through the run time's seam
-// with those answers; only Windows shows a real session 0.
+// Wine puts every process in session 1: the decision takes the session as a value, and
+// what ReportError asks the system comes through the run time's seam with those answers;
+// only Windows shows a real session 0.
 // What a program does where boxes go unseen is tested end to end in tests/app.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <optional>
+#include <string>
+
 #include "handles/KernelHandles.h"
 #include "runtime/ErrorReport.h"
+#include "runtime/ErrorReportTesting.h"
 
 TEST(ErrorReport, OnlyAStationKnownToBeInvisibleGoesWithoutBoxes) {
   const WindowStationHandle made(CreateWindowStationA(nullptr, 0, WINSTA_ALL_ACCESS, nullptr));
@@ -39,7 +44,32 @@ TEST(ErrorReport, OnlyAStationKnownToBeInvisibleGoesWithoutBoxes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(BoxesAreSeenOn(c.station), c.seen);
+    EXPECT_EQ(BoxesAreSeenOn(c.station, 1), c.seen);
+  }
+}
+
+TEST(ErrorReport, SessionZeroGoesWithoutBoxesWhateverItsStationSays) {
+  const WindowStationHandle invisible(CreateWindowStationA(nullptr, 0, WINSTA_ALL_ACCESS, nullptr));
+  ASSERT_TRUE(invisible);
+  const HWINSTA visible = GetProcessWindowStation();
+  const std::optional<DWORD> unknown;
+  struct Case {
+    const char* name;
+    std::optional<DWORD> session;
+    HWINSTA station;
+    bool seen;
+  } const cases[] = {
+      {"session 0, visible station", 0, visible, false},
+      {"session 0, invisible station", 0, invisible.get(), false},
+      {"session 0, station flags unreadable", 0, nullptr, false},
+      {"session 1, visible station", 1, visible, true},
+      {"session 1, invisible station", 1, invisible.get(), false},
+      {"session unknown, visible station", unknown, visible, true},
+      {"session unknown, invisible station", unknown, invisible.get(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(BoxesAreSeenOn(c.station, c.session), c.seen);
   }
 }
 
@@ -68,36 +98,27 @@ BOOL WINAPI SessionUnknown(DWORD processId, DWORD* session) {
   return FALSE;
 }
 
-class SessionSeam : public ::testing::Test {
-protected:
-  void TearDown() override { SetSessionQueryForTesting(nullptr); }
-};
+constexpr ErrorReportCalls kInSessionZero = {InSessionZero};
+constexpr ErrorReportCalls kInSessionOne = {InSessionOne};
+constexpr ErrorReportCalls kSessionUnknown = {SessionUnknown};
 
 }  // namespace
 
-TEST_F(SessionSeam, SessionZeroGoesWithoutBoxesWhateverItsStationSays) {
-  const WindowStationHandle invisible(CreateWindowStationA(nullptr, 0, WINSTA_ALL_ACCESS, nullptr));
-  ASSERT_TRUE(invisible);
-  const HWINSTA visible = GetProcessWindowStation();
+TEST(SessionSeam, TheSessionReportedIsThisProcessesOrUnknownWhenTheQueryFails) {
   struct Case {
     const char* name;
-    decltype(&ProcessIdToSessionId) query;
-    HWINSTA station;
-    bool seen;
+    const ErrorReportCalls& calls;
+    std::optional<DWORD> session;
   } const cases[] = {
-      {"session 0, visible station", InSessionZero, visible, false},
-      {"session 0, invisible station", InSessionZero, invisible.get(), false},
-      {"session 0, station flags unreadable", InSessionZero, nullptr, false},
-      {"session 1, visible station", InSessionOne, visible, true},
-      {"session 1, invisible station", InSessionOne, invisible.get(), false},
-      {"session unknown, visible station", SessionUnknown, visible, true},
-      {"session unknown, invisible station", SessionUnknown, invisible.get(), false},
+      {"session 0", kInSessionZero, 0},
+      {"session 1", kInSessionOne, 1},
+      {"the query fails", kSessionUnknown, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetSessionQueryForTesting(c.query);
+    const ScopedSeamOverride<ErrorReportCalls> answers(ErrorReportSeam, c.calls);
     g_askedAbout = 0;
-    EXPECT_EQ(BoxesAreSeenOn(c.station), c.seen);
+    EXPECT_EQ(ProcessSession(), c.session);
     EXPECT_EQ(g_askedAbout, GetCurrentProcessId()) << "the session asked about is this process's";
   }
 }
@@ -107,8 +128,8 @@ TEST_F(SessionSeam, SessionZeroGoesWithoutBoxesWhateverItsStationSays) {
 // call still returns. A console handle is left out: under the emulated 32-bit Wine a
 // process here cannot open its console's CONOUT$, and one that frees its console fails
 // at exit.
-TEST_F(SessionSeam, UnseenErrorsGoToTheStandardErrorHandle) {
-  SetSessionQueryForTesting(InSessionZero);
+TEST(SessionSeam, UnseenErrorsGoToTheStandardErrorHandle) {
+  const ScopedSeamOverride<ErrorReportCalls> sessionZero(ErrorReportSeam, kInSessionZero);
   struct RestoredAtEnd {
     HANDLE given = GetStdHandle(STD_ERROR_HANDLE);
     ~RestoredAtEnd() { SetStdHandle(STD_ERROR_HANDLE, given); }
