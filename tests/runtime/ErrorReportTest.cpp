@@ -22,6 +22,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "handles/KernelHandles.h"
 #include "runtime/ErrorReport.h"
@@ -171,4 +172,80 @@ TEST(SessionSeam, UnseenErrorsGoToTheStandardErrorHandle) {
 
   SetStdHandle(STD_ERROR_HANDLE, nullptr);
   ReportError(text, "Application Error", MB_OK | MB_ICONSTOP);
+}
+
+namespace {
+
+// Runs ReportError on a thread of its own, so that a call that never returns fails its
+// case instead of holding the whole run. The thread is made before `giveStandardError`
+// runs: a handle made after a handle is closed may take the closed one's value.
+DWORD WINAPI ReportOnThread(void* parameter) {
+  const auto* text = static_cast<const std::string*>(parameter);
+  ReportError(*text, "Application Error", MB_OK | MB_ICONSTOP);
+  delete text;
+  return 0;
+}
+
+bool ReportReturnsWithin(DWORD milliseconds, const std::string& text, void (*giveStandardError)()) {
+  auto* owned = new std::string(text);  // left to a thread that never returns
+  const KernelHandle thread(CreateThread(nullptr, 0, ReportOnThread, owned, CREATE_SUSPENDED, nullptr));
+  if (!thread) {
+    delete owned;
+    ADD_FAILURE() << "CreateThread failed with error " << GetLastError();
+    return false;
+  }
+  giveStandardError();
+  ResumeThread(thread.get());
+  return WaitForSingleObject(thread.get(), milliseconds) == WAIT_OBJECT_0;
+}
+
+// A value that named a file of this process and names nothing now.
+void GiveAClosedHandle() {
+  char folder[MAX_PATH] = {};
+  char name[MAX_PATH] = {};
+  GetTempPathA(sizeof folder, folder);
+  GetTempFileNameA(folder, "err", 0, name);
+  HANDLE file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  CloseHandle(file);
+  SetStdHandle(STD_ERROR_HANDLE, file);
+}
+
+// The write end of a pipe whose one read end is closed: the reader has ended.
+HANDLE g_orphanedWrite = nullptr;
+void GiveAPipeWithoutReader() {
+  HANDLE read = nullptr;
+  CreatePipe(&read, &g_orphanedWrite, nullptr, 0);
+  CloseHandle(read);
+  SetStdHandle(STD_ERROR_HANDLE, g_orphanedWrite);
+}
+
+}  // namespace
+
+// A starter may hand over a handle value that it closed before the start, or a pipe whose
+// reader has gone (a killed agent, a script that stopped reading). Nothing can take the
+// text there; the call returns and the run goes on to its exit code. The long text needs
+// more than one write.
+TEST(SessionSeam, UnseenErrorsReturnWhereTheStandardErrorHandleTakesNothing) {
+  const ScopedSeamOverride<ErrorReportCalls> sessionZero(ErrorReportSeam, kInSessionZero);
+  struct RestoredAtEnd {
+    HANDLE given = GetStdHandle(STD_ERROR_HANDLE);
+    ~RestoredAtEnd() { SetStdHandle(STD_ERROR_HANDLE, given); }
+  } const standardError;
+  const std::string shortText = "Access violation at address 00000000. Read of address 00000000";
+  const std::string longText(0x30000, 'x');
+  struct Case {
+    const char* name;
+    void (*give)();
+    const std::string& text;
+  } const cases[] = {
+      {"a closed handle's value", GiveAClosedHandle, shortText},
+      {"a pipe whose reader has gone", GiveAPipeWithoutReader, shortText},
+      {"a pipe whose reader has gone, a text of several writes", GiveAPipeWithoutReader, longText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(ReportReturnsWithin(30000, c.text, c.give)) << "still writing after 30 s";
+    SetStdHandle(STD_ERROR_HANDLE, standardError.given);
+    if (g_orphanedWrite) CloseHandle(std::exchange(g_orphanedWrite, nullptr));
+  }
 }
