@@ -103,6 +103,17 @@ constexpr ErrorReportCalls kInSessionZero = {InSessionZero};
 constexpr ErrorReportCalls kInSessionOne = {InSessionOne};
 constexpr ErrorReportCalls kSessionUnknown = {SessionUnknown};
 
+// Reports as in session 0, where no box is seen; the standard error handle that the test
+// gives is put back at the end.
+class UnseenErrors : public ::testing::Test {
+protected:
+  ~UnseenErrors() override { SetStdHandle(STD_ERROR_HANDLE, given_); }
+
+  const HANDLE given_ = GetStdHandle(STD_ERROR_HANDLE);
+  const ScopedSeamOverride<ErrorReportCalls> sessionZero_{ErrorReportSeam, kInSessionZero};
+  const std::string text_ = "Access violation at address 00000000. Read of address 00000000";
+};
+
 }  // namespace
 
 TEST(SessionSeam, TheSessionReportedIsThisProcessesOrUnknownWhenTheQueryFails) {
@@ -129,14 +140,8 @@ TEST(SessionSeam, TheSessionReportedIsThisProcessesOrUnknownWhenTheQueryFails) {
 // call still returns. A console handle is left out: under the emulated 32-bit Wine a
 // process here cannot open its console's CONOUT$, and one that frees its console fails
 // at exit.
-TEST(SessionSeam, UnseenErrorsGoToTheStandardErrorHandle) {
-  const ScopedSeamOverride<ErrorReportCalls> sessionZero(ErrorReportSeam, kInSessionZero);
-  struct RestoredAtEnd {
-    HANDLE given = GetStdHandle(STD_ERROR_HANDLE);
-    ~RestoredAtEnd() { SetStdHandle(STD_ERROR_HANDLE, given); }
-  } const standardError;
-  const std::string text = "Access violation at address 00000000. Read of address 00000000";
-  const std::string written = text + "\r\n";
+TEST_F(UnseenErrors, GoToTheStandardErrorHandle) {
+  const std::string written = text_ + "\r\n";
 
   HANDLE read = nullptr;
   HANDLE write = nullptr;
@@ -144,7 +149,7 @@ TEST(SessionSeam, UnseenErrorsGoToTheStandardErrorHandle) {
   const KernelHandle pipeRead(read);
   const KernelHandle pipeWrite(write);
   SetStdHandle(STD_ERROR_HANDLE, pipeWrite.get());
-  ReportError(text, "Application Error", MB_OK | MB_ICONSTOP);
+  ReportError(text_, "Application Error", MB_OK | MB_ICONSTOP);
   // Only what is there: a read of an empty pipe would wait for ever.
   std::string piped(written.size() + 16, '\0');
   DWORD got = 0;
@@ -159,7 +164,7 @@ TEST(SessionSeam, UnseenErrorsGoToTheStandardErrorHandle) {
     const FileHandle file(CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr));
     ASSERT_TRUE(file);
     SetStdHandle(STD_ERROR_HANDLE, file.get());
-    ReportError(text, "Application Error", MB_OK | MB_ICONSTOP);
+    ReportError(text_, "Application Error", MB_OK | MB_ICONSTOP);
   }
   {
     const FileHandle file(CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -171,14 +176,11 @@ TEST(SessionSeam, UnseenErrorsGoToTheStandardErrorHandle) {
   DeleteFileA(name);
 
   SetStdHandle(STD_ERROR_HANDLE, nullptr);
-  ReportError(text, "Application Error", MB_OK | MB_ICONSTOP);
+  ReportError(text_, "Application Error", MB_OK | MB_ICONSTOP);
 }
 
 namespace {
 
-// Runs ReportError on a thread of its own, so that a call that never returns fails its
-// case instead of holding the whole run. The thread is made before `giveStandardError`
-// runs: a handle made after a handle is closed may take the closed one's value.
 DWORD WINAPI ReportOnThread(void* parameter) {
   const auto* text = static_cast<const std::string*>(parameter);
   ReportError(*text, "Application Error", MB_OK | MB_ICONSTOP);
@@ -186,6 +188,9 @@ DWORD WINAPI ReportOnThread(void* parameter) {
   return 0;
 }
 
+// Runs ReportError on a thread of its own, so that a call that never returns fails its
+// case instead of holding the whole run. The thread is made before `giveStandardError`
+// runs: a handle made after a handle is closed may take the closed one's value.
 bool ReportReturnsWithin(DWORD milliseconds, const std::string& text, void (*giveStandardError)()) {
   auto* owned = new std::string(text);  // left to a thread that never returns
   const KernelHandle thread(CreateThread(nullptr, 0, ReportOnThread, owned, CREATE_SUSPENDED, nullptr));
@@ -225,27 +230,21 @@ void GiveAPipeWithoutReader() {
 // reader has gone (a killed agent, a script that stopped reading). Nothing can take the
 // text there; the call returns and the run goes on to its exit code. The long text needs
 // more than one write.
-TEST(SessionSeam, UnseenErrorsReturnWhereTheStandardErrorHandleTakesNothing) {
-  const ScopedSeamOverride<ErrorReportCalls> sessionZero(ErrorReportSeam, kInSessionZero);
-  struct RestoredAtEnd {
-    HANDLE given = GetStdHandle(STD_ERROR_HANDLE);
-    ~RestoredAtEnd() { SetStdHandle(STD_ERROR_HANDLE, given); }
-  } const standardError;
-  const std::string shortText = "Access violation at address 00000000. Read of address 00000000";
+TEST_F(UnseenErrors, ReturnWhereTheStandardErrorHandleTakesNothing) {
   const std::string longText(0x30000, 'x');
   struct Case {
     const char* name;
     void (*give)();
     const std::string& text;
   } const cases[] = {
-      {"a closed handle's value", GiveAClosedHandle, shortText},
-      {"a pipe whose reader has gone", GiveAPipeWithoutReader, shortText},
+      {"a closed handle's value", GiveAClosedHandle, text_},
+      {"a pipe whose reader has gone", GiveAPipeWithoutReader, text_},
       {"a pipe whose reader has gone, a text of several writes", GiveAPipeWithoutReader, longText},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(ReportReturnsWithin(30000, c.text, c.give)) << "still writing after 30 s";
-    SetStdHandle(STD_ERROR_HANDLE, standardError.given);
+    EXPECT_TRUE(ReportReturnsWithin(30000, c.text, c.give)) << "no return within 30 s: a box shown, or a write that waits";
+    SetStdHandle(STD_ERROR_HANDLE, given_);
     if (g_orphanedWrite) CloseHandle(std::exchange(g_orphanedWrite, nullptr));
   }
 }
