@@ -2,22 +2,24 @@
 
 #include <string>
 
+#include "classlib/GdiObjectsTesting.h"
 #include "runtime/Exceptions.h"
 
 namespace {
 
-GdiCreationHook g_hook = nullptr;
+void Unobserved(HGDIOBJ) {}
+constexpr GdiObjectsCalls kSystemCalls = {Unobserved};
 
 template <class Owner>
 Owner Checked(typename Owner::Type object) {
   if (!object) Raise<EOutOfResources>("Out of system resources");
-  if (g_hook) g_hook(object);
+  GdiObjectsSeam->Created(object);
   return Owner(object);
 }
 
 }  // namespace
 
-void SetGdiCreationHook(GdiCreationHook hook) { g_hook = hook; }
+constinit TestSeam<GdiObjectsCalls> GdiObjectsSeam(kSystemCalls);
 
 BrushHandle NewSolidBrush(COLORREF color) {
   return Checked<BrushHandle>(CreateSolidBrush(color));

@@ -18,11 +18,6 @@ MemoryDC NewMemoryDC(HDC compatibleWith);
 // LoadBitmapA of a predefined system bitmap (OBM_...); an empty owner when there is none.
 BitmapHandle LoadSystemBitmap(int id);
 
-// Tests only. Wine's GetGuiResources always answers 0, so a leak test collects every object
-// made here and checks with GetObjectType that each is gone afterwards. Null stops it.
-using GdiCreationHook = void (*)(HGDIOBJ object);
-void SetGdiCreationHook(GdiCreationHook hook);
-
 // SelectObject for a scope: the DC gets its previous object back on destruction. A failed
 // select (a bitmap already selected into another DC) leaves the DC as it was.
 class SelectGuard {

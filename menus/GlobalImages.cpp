@@ -13,7 +13,7 @@ TList* GlyphTable = nullptr;
 
 namespace {
 
-ImageListCreateFunction g_imageListCreate = ImageList_Create;
+constexpr GlobalImagesCalls kSystemCalls = {ImageList_Create};
 
 constexpr UINT kGlyphListFlags = ILC_MASK | ILC_COLOR32;  // 0x21
 constexpr int kGlyphListGrowth = 4;
@@ -54,14 +54,12 @@ void StopGlobalImages() {
 
 }  // namespace
 
-void SetImageListCreateForTesting(ImageListCreateFunction create) {
-  g_imageListCreate = create ? create : ImageList_Create;
-}
+constinit TestSeam<GlobalImagesCalls> GlobalImagesSeam(kSystemCalls);
 
 std::unique_ptr<TImageList> CreateGlyphList(std::int32_t size) {
   auto list = std::make_unique<TImageList>();
-  list->SetHandle(ImageListHandle(g_imageListCreate(size, size, kGlyphListFlags, 0,
-                                                    kGlyphListGrowth)));
+  list->SetHandle(ImageListHandle(
+      GlobalImagesSeam->ImageListCreate(size, size, kGlyphListFlags, 0, kGlyphListGrowth)));
   // The object without a handle goes with the error rather than being left behind.
   if (!list->HandleAllocated()) Raise<EInvalidOperation>("InvalidImageList");
   return list;

@@ -1,11 +1,14 @@
 #pragma once
-// Tests only: lets a test make ImageList_Create fail for CreateGlyphList.
+// Tests only: the system call that makes the glyph lists, so that a test can see what
+// CreateGlyphList asks for and refuse it.
 
 #include <windows.h>
 #include <commctrl.h>
 
-using ImageListCreateFunction = HIMAGELIST(WINAPI*)(int cx, int cy, UINT flags, int initial,
-                                                    int grow);
+#include "core/TestSeam.h"
 
-// Null puts the real ImageList_Create back.
-void SetImageListCreateForTesting(ImageListCreateFunction create);
+struct GlobalImagesCalls {
+  HIMAGELIST(WINAPI* ImageListCreate)(int cx, int cy, UINT flags, int initial, int grow);
+};
+
+extern TestSeam<GlobalImagesCalls> GlobalImagesSeam;

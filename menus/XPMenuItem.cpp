@@ -1,15 +1,12 @@
 #include "menus/XPMenuItem.h"
 
-#include <optional>
-
 #include "classlib/Canvas.h"
 #include "classlib/ImageList.h"
 #include "classlib/Patterns.h"
 #include "menus/XPMenu.h"
+#include "menus/XPMenuItemTesting.h"
 
 namespace {
-
-std::optional<TXPMenuSystem> g_system;
 
 TXPMenuSystem RunningSystem() {
   OSVERSIONINFOA version = {};
@@ -19,6 +16,8 @@ TXPMenuSystem RunningSystem() {
   return {major > 4 || (major == 4 && version.dwMinorVersion > 0),
           major > 4 && version.dwPlatformId == VER_PLATFORM_WIN32_NT};
 }
+
+constexpr XPMenuItemCalls kSystemCalls = {RunningSystem};
 
 // The working values that the two branches share.
 struct ItemPaint {
@@ -31,14 +30,7 @@ struct ItemPaint {
 
 }  // namespace
 
-TXPMenuSystem XPMenuSystem() { return g_system ? *g_system : RunningSystem(); }
-
-void SetXPMenuSystem(const TXPMenuSystem* system) {
-  if (system)
-    g_system = *system;
-  else
-    g_system.reset();
-}
+constinit TestSeam<XPMenuItemCalls> XPMenuItemSeam(kSystemCalls);
 
 namespace {
 
@@ -75,7 +67,7 @@ void Painter::DrawClassic() {
   TCanvas& canvas = p_.canvas;
   RECT& r = p_.r;
   const bool selected = (p_.state & odSelected) != 0;
-  const TXPMenuSystem system = XPMenuSystem();
+  const TXPMenuSystem system = XPMenuItemSeam->System();
   const bool modern = system.Modern;
   TCustomImageList* images = p_.imageList;
   bool glyphShown = false;

@@ -18,14 +18,3 @@ public:
   void AdvancedDrawItem(TCanvas& canvas, RECT rect, TOwnerDrawState state,
                         bool topLevel) override;
 };
-
-// The facts about Windows that the classic painting depends on.
-struct TXPMenuSystem {
-  bool Modern;      // a version above 4.0 (Windows 98 and Me, Windows 2000 and later NT):
-                    // flat menu-bar items with hot tracking
-  bool HidePrefix;  // Windows 2000 or later NT: DT_HIDEPREFIX works
-};
-// The running system's, or what SetXPMenuSystem set.
-TXPMenuSystem XPMenuSystem();
-// Tests: paint as on the given system; null goes back to the running one.
-void SetXPMenuSystem(const TXPMenuSystem* system);

@@ -1,5 +1,7 @@
 #include "runtime/ErrorReport.h"
 
+#include "runtime/ErrorReportTesting.h"
+
 namespace {
 
 bool AttachedToAConsole() {
@@ -33,24 +35,24 @@ void WriteAll(HANDLE file, const std::string& bytes) {
   }
 }
 
-decltype(&ProcessIdToSessionId) g_sessionQuery = ProcessIdToSessionId;
+constexpr ErrorReportCalls kSystemCalls = {ProcessIdToSessionId};
+
+}  // namespace
+
+constinit TestSeam<ErrorReportCalls> ErrorReportSeam(kSystemCalls);
+
+// What the output holds after a failure is not documented: it may read as session 0.
+std::optional<DWORD> ProcessSession() {
+  DWORD session = 0;
+  if (!ErrorReportSeam->ProcessIdToSessionId(GetCurrentProcessId(), &session)) return std::nullopt;
+  return session;
+}
 
 // Since Windows Vista nobody logs on to session 0: services and what they start run
 // there, and a station there may still say it is visible (a service allowed to interact
 // with the desktop, a tool started by a remote-execution agent).
-bool InSessionZero() {
-  DWORD session = 0;
-  return g_sessionQuery(GetCurrentProcessId(), &session) && session == 0;
-}
-
-}  // namespace
-
-void SetSessionQueryForTesting(decltype(&ProcessIdToSessionId) query) {
-  g_sessionQuery = query ? query : ProcessIdToSessionId;
-}
-
-bool BoxesAreSeenOn(HWINSTA station) {
-  if (InSessionZero()) return false;
+bool BoxesAreSeenOn(HWINSTA station, std::optional<DWORD> session) {
+  if (session == 0u) return false;
   USEROBJECTFLAGS flags{};
   DWORD needed = 0;
   if (!station || !GetUserObjectInformationA(station, UOI_FLAGS, &flags, sizeof flags, &needed)) return true;
@@ -58,7 +60,7 @@ bool BoxesAreSeenOn(HWINSTA station) {
 }
 
 void ReportError(const std::string& text, const char* caption, UINT type) {
-  if (BoxesAreSeenOn(GetProcessWindowStation())) {
+  if (BoxesAreSeenOn(GetProcessWindowStation(), ProcessSession())) {
     MessageBoxA(nullptr, text.c_str(), caption, type);
     return;
   }

@@ -8,19 +8,18 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 // Shows `text` in a message box with `caption` and `type` where boxes are seen
-// (BoxesAreSeenOn the process's window station). Elsewhere it shows nothing and writes
-// `text` and CR LF to the process's standard error handle, when it has one that it can
-// write (nothing otherwise). Returns once the box is closed or the text written.
+// (BoxesAreSeenOn the process's window station and session). Elsewhere it shows nothing
+// and writes `text` and CR LF to the process's standard error handle, when it has one
+// that it can write (nothing otherwise). Returns once the box is closed, or the text is
+// written or could not be.
 void ReportError(const std::string& text, const char* caption, UINT type);
 
-// False when the process runs in session 0, whatever `station` says. Otherwise, and when
-// the session cannot be queried, false only when the flags of `station` can be read and
-// lack WSF_VISIBLE: a station whose flags cannot be read counts as visible, and the box
-// is then shown, as it always was.
-bool BoxesAreSeenOn(HWINSTA station);
-
-// Test seam: the call that asks for the process's session (nullptr: ProcessIdToSessionId).
-void SetSessionQueryForTesting(decltype(&ProcessIdToSessionId) query);
+// False in session 0, whatever `station` says. In any other session, and where the session
+// is not known (nullopt), false only when the flags of `station` can be read and lack
+// WSF_VISIBLE: a station whose flags cannot be read counts as visible, and the box is then
+// shown, as it always was.
+bool BoxesAreSeenOn(HWINSTA station, std::optional<DWORD> session);

@@ -12,6 +12,8 @@ void Collect(HGDIOBJ object) {
   g_createdTypes.push_back(GetObjectType(object));
 }
 
+constexpr GdiObjectsCalls kCollecting = {Collect};
+
 }  // namespace
 
 DibSurface::DibSurface(int width, int height, COLORREF background)
@@ -37,13 +39,10 @@ void DibSurface::Fill(COLORREF color) {
   for (int i = 0; i < width_ * height_; ++i) bits_[i] = pixel;
 }
 
-GdiCreations::GdiCreations() {
+GdiCreations::GdiCreations() : collecting_(GdiObjectsSeam, kCollecting) {
   g_created.clear();
   g_createdTypes.clear();
-  SetGdiCreationHook(Collect);
 }
-
-GdiCreations::~GdiCreations() { SetGdiCreationHook(nullptr); }
 
 const std::vector<HGDIOBJ>& GdiCreations::Objects() const { return g_created; }
 

@@ -10,6 +10,7 @@
 
 #include "classlib/Bitmap.h"
 #include "classlib/GdiObjects.h"
+#include "classlib/GdiObjectsTesting.h"
 
 // A top-down 32-bit DIB section selected into a memory DC, filled with one colour.
 class DibSurface {
@@ -36,11 +37,13 @@ private:
 class GdiCreations {
 public:
   GdiCreations();
-  ~GdiCreations();
   const std::vector<HGDIOBJ>& Objects() const;
   // Those that GetObjectType still knows.
   std::vector<HGDIOBJ> Alive() const;
   int CountOfType(DWORD objectType) const;  // as made: OBJ_BITMAP, OBJ_MEMDC ...
+
+private:
+  ScopedSeamOverride<GdiObjectsCalls> collecting_;
 };
 
 // Glyph images whose identity k shows as one opaque row, row k, in BandColor(k); the other

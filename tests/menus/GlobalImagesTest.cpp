@@ -206,14 +206,16 @@ HIMAGELIST WINAPI RecordingCreate(int cx, int cy, UINT flags, int initial, int g
   return ImageList_Create(cx, cy, flags, initial, grow);
 }
 
+constexpr GlobalImagesCalls kRecordingCalls = {RecordingCreate};
+
 class CreateSeam : public ::testing::Test {
 protected:
   void SetUp() override {
     g_createCalls.clear();
     g_failSize = 0;
-    SetImageListCreateForTesting(RecordingCreate);
   }
-  void TearDown() override { SetImageListCreateForTesting(nullptr); }
+
+  const ScopedSeamOverride<GlobalImagesCalls> recording_{GlobalImagesSeam, kRecordingCalls};
 };
 
 TEST_F(CreateSeam, GlyphListsAskForMaskedColourListsGrowingByFour) {

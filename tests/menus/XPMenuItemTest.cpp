@@ -13,6 +13,7 @@
 #include "menus/GlobalImages.h"
 #include "menus/GlyphRegistry.h"
 #include "menus/XPMenu.h"
+#include "menus/XPMenuItemTesting.h"
 #include "tests/classlib/Surface.h"
 
 namespace {
@@ -27,6 +28,14 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 COLORREF Sys(int index) { return GetSysColor(index); }
 
+// A Windows newer than 4.0 or not; none of these paintings asks to hide the prefixes.
+template <bool Modern>
+TXPMenuSystem SystemOfItsAge() {
+  return {Modern, true};
+}
+constexpr XPMenuItemCalls kModernSystem = {SystemOfItsAge<true>};
+constexpr XPMenuItemCalls kOldSystem = {SystemOfItsAge<false>};
+
 // Starts the glyph lists and the theme as the tool does, and stops them afterwards.
 class MenuModules : public ::testing::Test {
 protected:
@@ -37,7 +46,6 @@ protected:
   void TearDown() override {
     if (XPMenuTheme) kXPMenuModule.finalize();
     kGlobalImagesModule.finalize();
-    SetXPMenuSystem(nullptr);
   }
 };
 
@@ -216,8 +224,6 @@ class ClassicItem : public MenuModules {
 protected:
   void SetUp() override {
     MenuModules::SetUp();
-    const TXPMenuSystem modern = {true, true};
-    SetXPMenuSystem(&modern);
     menu.RightToLeft = true;
     menu.Images = images.get();
     item = static_cast<TXPMenuItem*>(&menu.Items().Add(std::make_unique<TXPMenuItem>()));
@@ -225,6 +231,7 @@ protected:
   }
 
   static constexpr RECT kRect = {20, 5, 180, 27};
+  const ScopedSeamOverride<XPMenuItemCalls> modern_{XPMenuItemSeam, kModernSystem};
   std::unique_ptr<TImageList> images = PictureList(16, 0);
   TPopupMenu menu;
   TXPMenuItem* item = nullptr;
@@ -348,8 +355,8 @@ TEST_F(ClassicItem, MenuBarItemsAreFlatWithEdgesOnModernSystems) {
   barItem.ShortCut = scCtrl | 'F';  // never shown on a menu bar
   for (const MenuBarCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const TXPMenuSystem system = {c.modern, true};
-    SetXPMenuSystem(&system);
+    const ScopedSeamOverride<XPMenuItemCalls> system(XPMenuItemSeam,
+                                                     c.modern ? kModernSystem : kOldSystem);
     surface.Fill(kBackground);
     Paint(barItem, surface, kRect, c.state, true);
     EXPECT_EQ(surface.Pixel(100, 5), c.top);

@@ -12,15 +12,21 @@
 // ProcessIdToSessionId answers nonzero and the session of the process id it is given, or
 // zero on failure
 // (https://learn.microsoft.com/en-us/windows/win32/api/processthreadsapi/nf-processthreadsapi-processidtosessionid).
-// Wine puts every process in session 1, so the session comes through the run time's seam
-// with those answers; only Windows shows a real session 0.
+// Wine puts every process in session 1: the decision takes the session as a value, and
+// what ReportError asks the system comes through the run time's seam with those answers;
+// only Windows shows a real session 0.
 // What a program does where boxes go unseen is tested end to end in tests/app.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "handles/KernelHandles.h"
 #include "runtime/ErrorReport.h"
+#include "runtime/ErrorReportTesting.h"
 
 TEST(ErrorReport, OnlyAStationKnownToBeInvisibleGoesWithoutBoxes) {
   const WindowStationHandle made(CreateWindowStationA(nullptr, 0, WINSTA_ALL_ACCESS, nullptr));
@@ -39,7 +45,32 @@ TEST(ErrorReport, OnlyAStationKnownToBeInvisibleGoesWithoutBoxes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(BoxesAreSeenOn(c.station), c.seen);
+    EXPECT_EQ(BoxesAreSeenOn(c.station, 1), c.seen);
+  }
+}
+
+TEST(ErrorReport, SessionZeroGoesWithoutBoxesWhateverItsStationSays) {
+  const WindowStationHandle invisible(CreateWindowStationA(nullptr, 0, WINSTA_ALL_ACCESS, nullptr));
+  ASSERT_TRUE(invisible);
+  const HWINSTA visible = GetProcessWindowStation();
+  const std::optional<DWORD> unknown;
+  struct Case {
+    const char* name;
+    std::optional<DWORD> session;
+    HWINSTA station;
+    bool seen;
+  } const cases[] = {
+      {"session 0, visible station", 0, visible, false},
+      {"session 0, invisible station", 0, invisible.get(), false},
+      {"session 0, station flags unreadable", 0, nullptr, false},
+      {"session 1, visible station", 1, visible, true},
+      {"session 1, invisible station", 1, invisible.get(), false},
+      {"session unknown, visible station", unknown, visible, true},
+      {"session unknown, invisible station", unknown, invisible.get(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(BoxesAreSeenOn(c.station, c.session), c.seen);
   }
 }
 
@@ -68,36 +99,38 @@ BOOL WINAPI SessionUnknown(DWORD processId, DWORD* session) {
   return FALSE;
 }
 
-class SessionSeam : public ::testing::Test {
+constexpr ErrorReportCalls kInSessionZero = {InSessionZero};
+constexpr ErrorReportCalls kInSessionOne = {InSessionOne};
+constexpr ErrorReportCalls kSessionUnknown = {SessionUnknown};
+
+// Reports as in session 0, where no box is seen; the standard error handle that the test
+// gives is put back at the end.
+class UnseenErrors : public ::testing::Test {
 protected:
-  void TearDown() override { SetSessionQueryForTesting(nullptr); }
+  ~UnseenErrors() override { SetStdHandle(STD_ERROR_HANDLE, given_); }
+
+  const HANDLE given_ = GetStdHandle(STD_ERROR_HANDLE);
+  const ScopedSeamOverride<ErrorReportCalls> sessionZero_{ErrorReportSeam, kInSessionZero};
+  const std::string text_ = "Access violation at address 00000000. Read of address 00000000";
 };
 
 }  // namespace
 
-TEST_F(SessionSeam, SessionZeroGoesWithoutBoxesWhateverItsStationSays) {
-  const WindowStationHandle invisible(CreateWindowStationA(nullptr, 0, WINSTA_ALL_ACCESS, nullptr));
-  ASSERT_TRUE(invisible);
-  const HWINSTA visible = GetProcessWindowStation();
+TEST(SessionSeam, TheSessionReportedIsThisProcessesOrUnknownWhenTheQueryFails) {
   struct Case {
     const char* name;
-    decltype(&ProcessIdToSessionId) query;
-    HWINSTA station;
-    bool seen;
+    const ErrorReportCalls& calls;
+    std::optional<DWORD> session;
   } const cases[] = {
-      {"session 0, visible station", InSessionZero, visible, false},
-      {"session 0, invisible station", InSessionZero, invisible.get(), false},
-      {"session 0, station flags unreadable", InSessionZero, nullptr, false},
-      {"session 1, visible station", InSessionOne, visible, true},
-      {"session 1, invisible station", InSessionOne, invisible.get(), false},
-      {"session unknown, visible station", SessionUnknown, visible, true},
-      {"session unknown, invisible station", SessionUnknown, invisible.get(), false},
+      {"session 0", kInSessionZero, 0},
+      {"session 1", kInSessionOne, 1},
+      {"the query fails", kSessionUnknown, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetSessionQueryForTesting(c.query);
+    const ScopedSeamOverride<ErrorReportCalls> answers(ErrorReportSeam, c.calls);
     g_askedAbout = 0;
-    EXPECT_EQ(BoxesAreSeenOn(c.station), c.seen);
+    EXPECT_EQ(ProcessSession(), c.session);
     EXPECT_EQ(g_askedAbout, GetCurrentProcessId()) << "the session asked about is this process's";
   }
 }
@@ -107,14 +140,8 @@ TEST_F(SessionSeam, SessionZeroGoesWithoutBoxesWhateverItsStationSays) {
 // call still returns. A console handle is left out: under the emulated 32-bit Wine a
 // process here cannot open its console's CONOUT$, and one that frees its console fails
 // at exit.
-TEST_F(SessionSeam, UnseenErrorsGoToTheStandardErrorHandle) {
-  SetSessionQueryForTesting(InSessionZero);
-  struct RestoredAtEnd {
-    HANDLE given = GetStdHandle(STD_ERROR_HANDLE);
-    ~RestoredAtEnd() { SetStdHandle(STD_ERROR_HANDLE, given); }
-  } const standardError;
-  const std::string text = "Access violation at address 00000000. Read of address 00000000";
-  const std::string written = text + "\r\n";
+TEST_F(UnseenErrors, GoToTheStandardErrorHandle) {
+  const std::string written = text_ + "\r\n";
 
   HANDLE read = nullptr;
   HANDLE write = nullptr;
@@ -122,7 +149,7 @@ TEST_F(SessionSeam, UnseenErrorsGoToTheStandardErrorHandle) {
   const KernelHandle pipeRead(read);
   const KernelHandle pipeWrite(write);
   SetStdHandle(STD_ERROR_HANDLE, pipeWrite.get());
-  ReportError(text, "Application Error", MB_OK | MB_ICONSTOP);
+  ReportError(text_, "Application Error", MB_OK | MB_ICONSTOP);
   // Only what is there: a read of an empty pipe would wait for ever.
   std::string piped(written.size() + 16, '\0');
   DWORD got = 0;
@@ -137,7 +164,7 @@ TEST_F(SessionSeam, UnseenErrorsGoToTheStandardErrorHandle) {
     const FileHandle file(CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr));
     ASSERT_TRUE(file);
     SetStdHandle(STD_ERROR_HANDLE, file.get());
-    ReportError(text, "Application Error", MB_OK | MB_ICONSTOP);
+    ReportError(text_, "Application Error", MB_OK | MB_ICONSTOP);
   }
   {
     const FileHandle file(CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -149,5 +176,75 @@ TEST_F(SessionSeam, UnseenErrorsGoToTheStandardErrorHandle) {
   DeleteFileA(name);
 
   SetStdHandle(STD_ERROR_HANDLE, nullptr);
-  ReportError(text, "Application Error", MB_OK | MB_ICONSTOP);
+  ReportError(text_, "Application Error", MB_OK | MB_ICONSTOP);
+}
+
+namespace {
+
+DWORD WINAPI ReportOnThread(void* parameter) {
+  const auto* text = static_cast<const std::string*>(parameter);
+  ReportError(*text, "Application Error", MB_OK | MB_ICONSTOP);
+  delete text;
+  return 0;
+}
+
+// Runs ReportError on a thread of its own, so that a call that never returns fails its
+// case instead of holding the whole run. The thread is made before `giveStandardError`
+// runs: a handle made after a handle is closed may take the closed one's value.
+bool ReportReturnsWithin(DWORD milliseconds, const std::string& text, void (*giveStandardError)()) {
+  auto* owned = new std::string(text);  // left to a thread that never returns
+  const KernelHandle thread(CreateThread(nullptr, 0, ReportOnThread, owned, CREATE_SUSPENDED, nullptr));
+  if (!thread) {
+    delete owned;
+    ADD_FAILURE() << "CreateThread failed with error " << GetLastError();
+    return false;
+  }
+  giveStandardError();
+  ResumeThread(thread.get());
+  return WaitForSingleObject(thread.get(), milliseconds) == WAIT_OBJECT_0;
+}
+
+// A value that named a file of this process and names nothing now.
+void GiveAClosedHandle() {
+  char folder[MAX_PATH] = {};
+  char name[MAX_PATH] = {};
+  GetTempPathA(sizeof folder, folder);
+  GetTempFileNameA(folder, "err", 0, name);
+  HANDLE file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  CloseHandle(file);
+  SetStdHandle(STD_ERROR_HANDLE, file);
+}
+
+// The write end of a pipe whose one read end is closed: the reader has ended.
+HANDLE g_orphanedWrite = nullptr;
+void GiveAPipeWithoutReader() {
+  HANDLE read = nullptr;
+  CreatePipe(&read, &g_orphanedWrite, nullptr, 0);
+  CloseHandle(read);
+  SetStdHandle(STD_ERROR_HANDLE, g_orphanedWrite);
+}
+
+}  // namespace
+
+// A starter may hand over a handle value that it closed before the start, or a pipe whose
+// reader has gone (a killed agent, a script that stopped reading). Nothing can take the
+// text there; the call returns and the run goes on to its exit code. The long text needs
+// more than one write.
+TEST_F(UnseenErrors, ReturnWhereTheStandardErrorHandleTakesNothing) {
+  const std::string longText(0x30000, 'x');
+  struct Case {
+    const char* name;
+    void (*give)();
+    const std::string& text;
+  } const cases[] = {
+      {"a closed handle's value", GiveAClosedHandle, text_},
+      {"a pipe whose reader has gone", GiveAPipeWithoutReader, text_},
+      {"a pipe whose reader has gone, a text of several writes", GiveAPipeWithoutReader, longText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(ReportReturnsWithin(30000, c.text, c.give)) << "no return within 30 s: a box shown, or a write that waits";
+    SetStdHandle(STD_ERROR_HANDLE, given_);
+    if (g_orphanedWrite) CloseHandle(std::exchange(g_orphanedWrite, nullptr));
+  }
 }
