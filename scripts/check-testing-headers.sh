@@ -3,8 +3,9 @@
 # the room lets them replace. Were a product file to include it, the product could swap
 # the system's calls itself, and a narrow header would spread the seam to every file
 # that includes it. So only tests, benchmarks and fuzz targets include one, and, in the
-# product, the one .cpp that defines the seam: <room>/<Something>.cpp. Build trees under
-# the sources are not the product.   usage: check-testing-headers.sh <source dir>
+# product, the room's own sources: a .cpp beside it, which defines the seam or reads its
+# table. Build trees under the sources are not the product.
+#   usage: check-testing-headers.sh <source dir>
 set -eu
 root="${1%/}"
 status=0
@@ -18,9 +19,9 @@ while IFS= read -r -d '' file; do
       */*) included="$header" ;;
       *) included="$(dirname "$rel")/$header" ;;
     esac
-    definer="${included%Testing.h}.cpp"
-    if [ "$rel" != "$definer" ]; then
-      echo "FAIL: $rel includes $header; only tests and $definer may include it"
+    room="$(dirname "$included")"
+    if [ "$(dirname "$rel")" != "$room" ] || [ "${rel%.cpp}" = "$rel" ]; then
+      echo "FAIL: $rel includes $header; only tests and the .cpp files of $room/ may include it"
       status=1
     fi
   done < <(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^>"]*Testing\.h)[>"].*/\1/p' "$file")
@@ -28,5 +29,5 @@ done < <(find "$root" -mindepth 1 \
   \( -path "$root/tests" -o -path "$root/bench" -o -path "$root/fuzz" -o -path "$root/build*" -o -name '.*' \) -prune \
   -o -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.c' -o -name '*.rc' \) -print0)
 
-[ $status -eq 0 ] && echo "ok: no product file but a seam's own .cpp includes a testing header"
+[ $status -eq 0 ] && echo "ok: only tests and a room's own .cpp files include its testing header"
 exit $status

@@ -18,7 +18,7 @@ cases=(
   'build/win64/generated/Thing.cpp|#include "menus/ThingTesting.h"|pass'
   'app/Main.cpp|// #include "menus/ThingTesting.h" was here once|pass'
   'app/Main.cpp|#include "menus/Thing.h"|pass'
-  'menus/Other.cpp|#include "menus/ThingTesting.h"|fail'
+  'menus/Other.cpp|#include "menus/ThingTesting.h"|pass'
   'menus/Thing.h|#include "menus/ThingTesting.h"|fail'
   'menus/OtherTesting.h|#include "menus/ThingTesting.h"|fail'
   'app/Main.cpp|#include "menus/ThingTesting.h"|fail'
