@@ -55,7 +55,15 @@ wine_prefix_create() {
   (
     flock 9
     if [ ! -f "$WINEPREFIX/.ready" ]; then
+      # Only a prefix these scripts began is made again: a folder with something in it
+      # and without the marker may be someone's own prefix (a WINE_PREFIX set wrong).
+      if [ -n "$(ls -A "$WINEPREFIX" 2>/dev/null)" ] && [ ! -f "$wine_prefix_marker" ]; then
+        echo "wine-prefix.sh: $WINEPREFIX is not a test prefix (no $wine_prefix_marker); not touched" >&2
+        exit 1
+      fi
       rm -rf "$WINEPREFIX"
+      mkdir -p "$WINEPREFIX/drive_c"
+      echo "A throwaway Wine prefix of the ResetPendingUpdate tests." >"$wine_prefix_marker"
       wine_prefix_seed_wow64
       "${wine_start[@]}" "$WINELOADER" wineboot -i >/dev/null 2>&1
       # A crash must end the process, not open winedbg's dialog and wait; 32-bit
@@ -69,9 +77,10 @@ wine_prefix_create() {
       mkdir -p "$WINEPREFIX-drive-e"
       ln -sfn "$WINEPREFIX-drive-e" "$WINEPREFIX/dosdevices/e:"
       touch "$WINEPREFIX/.ready"
+    elif [ ! -f "$wine_prefix_marker" ]; then
+      echo "wine-prefix.sh: $WINEPREFIX is not a test prefix (no $wine_prefix_marker); not used" >&2
+      exit 1
     fi
-    [ -f "$wine_prefix_marker" ] ||
-      echo "A throwaway Wine prefix of the ResetPendingUpdate tests." >"$wine_prefix_marker"
   ) 9>"$WINEPREFIX.lock"
 }
 

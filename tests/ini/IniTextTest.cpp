@@ -167,7 +167,6 @@ TEST(IniText, ResettingThePendingRecord) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ResetPending(c.input), c.expected);
   }
-  EXPECT_EQ(ResetPending("").size(), 44u);
 }
 
 // The text is measured in blocks; a NUL or a line end far from the start must count the

@@ -27,6 +27,7 @@
 #include "handles/KernelHandles.h"
 #include "runtime/ErrorReport.h"
 #include "runtime/ErrorReportTesting.h"
+#include "tests/support/ScratchFolder.h"
 
 TEST(ErrorReport, OnlyAStationKnownToBeInvisibleGoesWithoutBoxes) {
   const WindowStationHandle made(CreateWindowStationA(nullptr, 0, WINSTA_ALL_ACCESS, nullptr));
@@ -157,23 +158,21 @@ TEST_F(UnseenErrors, GoToTheStandardErrorHandle) {
   piped.resize(got);
   EXPECT_EQ(piped, written) << "a pipe";
 
-  char folder[MAX_PATH] = {};
-  char name[MAX_PATH] = {};
-  ASSERT_TRUE(GetTempPathA(sizeof folder, folder) && GetTempFileNameA(folder, "err", 0, name));
+  const ScratchFolder scratch;
+  const std::string name = scratch / "standard-error.txt";
   {
-    const FileHandle file(CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr));
+    const FileHandle file(CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr));
     ASSERT_TRUE(file);
     SetStdHandle(STD_ERROR_HANDLE, file.get());
     ReportError(text_, "Application Error", MB_OK | MB_ICONSTOP);
   }
   {
-    const FileHandle file(CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    const FileHandle file(CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     std::string saved(written.size() + 16, '\0');
     ASSERT_TRUE(file && ReadFile(file.get(), saved.data(), static_cast<DWORD>(saved.size()), &got, nullptr));
     saved.resize(got);
     EXPECT_EQ(saved, written) << "a file";
   }
-  DeleteFileA(name);
 
   SetStdHandle(STD_ERROR_HANDLE, nullptr);
   ReportError(text_, "Application Error", MB_OK | MB_ICONSTOP);
@@ -205,12 +204,10 @@ bool ReportReturnsWithin(DWORD milliseconds, const std::string& text, void (*giv
 }
 
 // A value that named a file of this process and names nothing now.
+std::string g_closedFile;  // in the test's scratch folder
 void GiveAClosedHandle() {
-  char folder[MAX_PATH] = {};
-  char name[MAX_PATH] = {};
-  GetTempPathA(sizeof folder, folder);
-  GetTempFileNameA(folder, "err", 0, name);
-  HANDLE file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  HANDLE file = CreateFileA(g_closedFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE,
+                            nullptr);
   CloseHandle(file);
   SetStdHandle(STD_ERROR_HANDLE, file);
 }
@@ -232,6 +229,8 @@ void GiveAPipeWithoutReader() {
 // more than one write.
 TEST_F(UnseenErrors, ReturnWhereTheStandardErrorHandleTakesNothing) {
   const std::string longText(0x30000, 'x');
+  const ScratchFolder scratch;
+  g_closedFile = scratch / "closed.txt";
   struct Case {
     const char* name;
     void (*give)();
