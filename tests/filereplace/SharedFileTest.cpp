@@ -189,48 +189,46 @@ TEST_F(SharedFileTest, AnotherProgramsWriteBeforeTheCheckIsKeptAndTheResetMadeOn
   };
   for (const bool inPlace : {false, true}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (inPlace ? ", in place" : ", by rename"));
+      // Named in each message, not by SCOPED_TRACE: under the emulated 32-bit Wine its
+      // thread-local trace stack crashed or hung such loops at random (measured).
+      const std::string name = std::string(c.name) + (inPlace ? ", in place" : ", by rename");
       DeleteFileA(target_.c_str());
       if (c.exists) WriteBytes(target_, kOld);
       g_other = {c.action, inPlace ? Step::OpenInPlace : c.renameAt, 1, 0, inPlace};
       g_pauses = 0;
       g_routes.clear();
       const Outcome outcome = Reset();
-      EXPECT_FALSE(outcome.raised) << outcome.message;
-      EXPECT_EQ(ReadBytes(target_), c.expected);
-      EXPECT_EQ(g_other.acted, 1);
-      EXPECT_EQ(g_pauses, 0) << "a redo waits for nothing";
-      ASSERT_FALSE(g_routes.empty());
-      EXPECT_EQ(g_routes.back(), inPlace ? Route::InPlace : Route::Atomic);
-      EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"});
+      EXPECT_FALSE(outcome.raised) << name << ": " << outcome.message;
+      EXPECT_EQ(ReadBytes(target_), c.expected) << name;
+      EXPECT_EQ(g_other.acted, 1) << name;
+      EXPECT_EQ(g_pauses, 0) << name << ": a redo waits for nothing";
+      ASSERT_FALSE(g_routes.empty()) << name;
+      EXPECT_EQ(g_routes.back(), inPlace ? Route::InPlace : Route::Atomic) << name;
+      EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"}) << name;
     }
   }
 }
 
 TEST_F(SharedFileTest, AFileThatChangesOnEveryAttemptCannotBeSavedAndKeepsTheOtherProgramsBytes) {
   for (const bool inPlace : {false, true}) {
-    SCOPED_TRACE(inPlace ? "in place" : "by rename");
+    const char* const name = inPlace ? "in place" : "by rename";
     WriteBytes(target_, kOld);
     g_other = {AppendsASection, inPlace ? Step::OpenInPlace : Step::Check, kForever, 0, inPlace};
     g_pauses = 0;
     const Outcome outcome = Reset();
-    EXPECT_TRUE(outcome.raised);
-    EXPECT_EQ(outcome.className, "EFCreateError");
-    EXPECT_EQ(outcome.message, "Cannot create file " + target_);
-    EXPECT_EQ(g_pauses, 0) << "a redo waits for nothing";
-    EXPECT_EQ(g_other.acted, 1 + 8) << "the first save and its eight redos";
+    EXPECT_TRUE(outcome.raised) << name;
+    EXPECT_EQ(outcome.className, "EFCreateError") << name;
+    EXPECT_EQ(outcome.message, "Cannot create file " + target_) << name;
+    EXPECT_EQ(g_pauses, 0) << name << ": a redo waits for nothing";
+    EXPECT_EQ(g_other.acted, 1 + 8) << name << ": the first save and its eight redos";
     std::string expected = kOld;
     for (int n = 1; n <= g_other.acted; ++n)
       expected += "[Other" + std::to_string(n) + "]\r\nKey=" + std::to_string(n) + "\r\n\r\n";
-    EXPECT_EQ(ReadBytes(target_), expected);
-    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"});
+    EXPECT_EQ(ReadBytes(target_), expected) << name;
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"}) << name;
   }
 }
 
-// The load shares writing, so the file may change under it: it reads what is there (never
-// more than its buffer holds of a file that grew, up to the end of one that shrank), and
-// the check before the save sees that the file is not what was read: the first piece read
-// is of the old text, the rest of the new.
 // Writes `bytes` at `offset` and ends the file after them, through a handle that shares
 // everything, as the load's handle is open.
 void WriteWhileRead(LONGLONG offset, const std::string& bytes) {
@@ -246,6 +244,10 @@ void WriteWhileRead(LONGLONG offset, const std::string& bytes) {
 void GrowsWhileRead() { WriteWhileRead(static_cast<LONGLONG>(kOld.size()), "[Other7]\r\nKey=7\r\n\r\n"); }
 void ShrinksWhileRead() { WriteWhileRead(0, "[Main]\r\nVersion=5\r\n"); }
 
+// The load shares writing, so the file may change under it: it reads what is there (never
+// more than its buffer holds of a file that grew, up to the end of one that shrank), and
+// the check before the save sees that the file is not what was read: the first piece read
+// is of the old text, the rest of the new.
 TEST_F(SharedFileTest, AFileThatGrowsOrShrinksWhileItIsReadIsReadAgainBeforeTheSave) {
   struct Case {
     const char* name;
@@ -259,22 +261,21 @@ TEST_F(SharedFileTest, AFileThatGrowsOrShrinksWhileItIsReadIsReadAgainBeforeTheS
        "[Main]\r\nVersion=5\r\n\r\n[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
     WriteBytes(target_, kOld);
     g_reads = 0;
     g_duringLoad = c.change;
     try {
       TMemIniFile store(target_);
-      EXPECT_EQ(g_duringLoad, nullptr) << "changed while the load read it";
-      EXPECT_EQ(store.ReadString("Main", "Version", "-"), c.loadedVersion);
-      EXPECT_EQ(store.ReadString("Other7", "Key", "-"), "-") << "read past what the file held when it was opened";
+      EXPECT_EQ(g_duringLoad, nullptr) << c.name << ": changed while the load read it";
+      EXPECT_EQ(store.ReadString("Main", "Version", "-"), c.loadedVersion) << c.name;
+      EXPECT_EQ(store.ReadString("Other7", "Key", "-"), "-") << c.name << ": read past what the file held when it was opened";
       store.WriteInteger("UpdateState", "PendingFlag", 0);
       store.WriteString("UpdateState", "PendingFN", "");
       store.UpdateFile();
     } catch (const Exception& error) {
-      ADD_FAILURE() << error.Message();
+      ADD_FAILURE() << c.name << ": " << error.Message();
     }
-    EXPECT_EQ(ReadBytes(target_), c.expected);
+    EXPECT_EQ(ReadBytes(target_), c.expected) << c.name;
   }
 }
 
