@@ -22,6 +22,7 @@
 
 #include "filereplace/FileReplaceTesting.h"
 #include "handles/KernelHandles.h"
+#include "ini/MemIniFileTesting.h"
 #include "update/UpdateState.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestFiles.h"
@@ -165,4 +166,33 @@ TEST(WritePendingUpdateState, AMomentsHoldIsWaitedForAndAFileStillHeldIsLeftAlon
     EXPECT_EQ(g_pauses, c.pauses) << c.name;
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"BST_UpdateInfo.ini"}) << c.name;
   }
+}
+
+namespace {
+
+HANDLE WINAPI DenyAccess(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) {
+  SetLastError(ERROR_ACCESS_DENIED);
+  return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+// A file this account may not read is no moment's hold: left alone at once, no pause.
+// (Wine run as root reads every file, so the refusal is given through the store's seam.)
+TEST(WritePendingUpdateState, AFileThatMayNotBeReadIsLeftAloneAtOnce) {
+  const ScratchFolder folder;
+  const std::string file = folder / "BST_UpdateInfo.ini";
+  const std::string old = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n\r\n";
+  WriteBytes(file, old);
+  filereplace::Calls saveCalls = filereplace::Seam().System();
+  saveCalls.sleep = CountPause;
+  const ScopedSeamOverride<filereplace::Calls> saveSeam(filereplace::Seam(), saveCalls);
+  ini::Calls loadCalls = ini::Seam().System();
+  loadCalls.createFile = DenyAccess;
+  const ScopedSeamOverride<ini::Calls> loadSeam(ini::Seam(), loadCalls);
+  g_pauses = 0;
+  g_releaseAt = 0;
+  EXPECT_NO_THROW(WritePendingUpdateState(file, 0, ""));
+  EXPECT_EQ(g_pauses, 0);
+  EXPECT_EQ(ReadBytes(file), old);
 }
