@@ -167,6 +167,52 @@ protected:
 
 }  // namespace
 
+namespace {
+
+// When the last attempt at the rename began (the check done, its handle still open) and
+// when the rename was done.
+LARGE_INTEGER g_renameBegins = {};
+LARGE_INTEGER g_renamed = {};
+DWORD TimeTheRename(Step step) {
+  if (step == Step::Replace) QueryPerformanceCounter(&g_renameBegins);
+  return ERROR_SUCCESS;
+}
+void RenameDone(Route route) {
+  if (route == Route::Atomic) QueryPerformanceCounter(&g_renamed);
+}
+
+}  // namespace
+
+// The window that the classic rename leaves, where another program's write is lost: the
+// check's handle is closed just before that rename. Measured from the end of the
+// comparison to the end of the rename, so with the refused attempt at the rename with
+// POSIX semantics (under Wine) and the closing of the handle: at most the window. A
+// figure for the robustness report, judged by no limit: it depends on the machine. First
+// in the file, so that its line is in the part of the output that CTest keeps.
+TEST(SharedFileWindow, TheClassicRenamesWindowIsMeasured) {
+  filereplace::Calls calls = filereplace::Seam().System();
+  calls.fault = TimeTheRename;
+  calls.route = RenameDone;
+  const ScopedSeamOverride<filereplace::Calls> seam(filereplace::Seam(), calls);
+  const ScratchFolder scratch;
+  g_target = scratch / "BST_UpdateInfo.ini";
+  LARGE_INTEGER frequency = {};
+  QueryPerformanceFrequency(&frequency);
+  std::vector<double> windowsMs;
+  for (int i = 0; i < 200; ++i) {
+    WriteBytes(g_target, kOld);
+    g_renamed = {};
+    ASSERT_FALSE(Reset().raised);
+    ASSERT_NE(g_renamed.QuadPart, 0) << "saved by rename";
+    windowsMs.push_back(1000.0 * static_cast<double>(g_renamed.QuadPart - g_renameBegins.QuadPart) /
+                        static_cast<double>(frequency.QuadPart));
+  }
+  std::sort(windowsMs.begin(), windowsMs.end());
+  std::printf("window after the check: median %.2f ms, 99th percentile %.2f ms, longest %.2f ms over %zu saves\n",
+              windowsMs[windowsMs.size() / 2], windowsMs[windowsMs.size() * 99 / 100], windowsMs.back(),
+              windowsMs.size());
+}
+
 TEST_F(SharedFileTest, AnotherProgramsWriteBeforeTheCheckIsKeptAndTheResetMadeOnIt) {
   const std::string reset = "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n";
   struct Case {
@@ -293,47 +339,3 @@ TEST_F(SharedFileTest, AWriterHoldingTheTargetAtTheCheckIsWaitedFor) {
   EXPECT_EQ(ReadBytes(target_), "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n[Main]\r\nVersion=4.2\r\n\r\n");
 }
 
-namespace {
-
-// When the last attempt at the rename began (the check done, its handle still open) and
-// when the rename was done.
-LARGE_INTEGER g_renameBegins = {};
-LARGE_INTEGER g_renamed = {};
-DWORD TimeTheRename(Step step) {
-  if (step == Step::Replace) QueryPerformanceCounter(&g_renameBegins);
-  return ERROR_SUCCESS;
-}
-void RenameDone(Route route) {
-  if (route == Route::Atomic) QueryPerformanceCounter(&g_renamed);
-}
-
-}  // namespace
-
-// The window that the classic rename leaves, where another program's write is lost: the
-// check's handle is closed just before that rename. Measured from the end of the
-// comparison to the end of the rename, so with the refused attempt at the rename with
-// POSIX semantics (under Wine) and the closing of the handle: at most the window. A
-// figure for the robustness report, judged by no limit: it depends on the machine.
-TEST(SharedFileWindow, TheClassicRenamesWindowIsMeasured) {
-  filereplace::Calls calls = filereplace::Seam().System();
-  calls.fault = TimeTheRename;
-  calls.route = RenameDone;
-  const ScopedSeamOverride<filereplace::Calls> seam(filereplace::Seam(), calls);
-  const ScratchFolder scratch;
-  g_target = scratch / "BST_UpdateInfo.ini";
-  LARGE_INTEGER frequency = {};
-  QueryPerformanceFrequency(&frequency);
-  std::vector<double> windowsMs;
-  for (int i = 0; i < 200; ++i) {
-    WriteBytes(g_target, kOld);
-    g_renamed = {};
-    ASSERT_FALSE(Reset().raised);
-    ASSERT_NE(g_renamed.QuadPart, 0) << "saved by rename";
-    windowsMs.push_back(1000.0 * static_cast<double>(g_renamed.QuadPart - g_renameBegins.QuadPart) /
-                        static_cast<double>(frequency.QuadPart));
-  }
-  std::sort(windowsMs.begin(), windowsMs.end());
-  std::printf("window after the check: median %.2f ms, 99th percentile %.2f ms, longest %.2f ms over %zu saves\n",
-              windowsMs[windowsMs.size() / 2], windowsMs[windowsMs.size() * 99 / 100], windowsMs.back(),
-              windowsMs.size());
-}
