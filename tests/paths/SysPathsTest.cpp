@@ -324,11 +324,13 @@ TEST_F(SysPathsTest, CopyStepMeetsRegistryValuesOfEveryType) {
   };
   WriteOverrides("[Common]\r\nPfDir=" + prog + "\r\n");
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    // Named in the message, not by SCOPED_TRACE: under the emulated 32-bit Wine its
+    // thread-local trace stack crashed such loops at random (measured).
     DeleteKeyTree("Software");
     SetStoredValue(c.key, c.value, c.type, c.data);
     Resolve();
-    EXPECT_EQ(TextUpToNul(GetStoredValue(c.key, c.value)), TextUpToNul(c.after.value_or(StoredValue{c.type, c.data})));
+    EXPECT_EQ(TextUpToNul(GetStoredValue(c.key, c.value)), TextUpToNul(c.after.value_or(StoredValue{c.type, c.data})))
+        << c.name;
   }
 }
 
