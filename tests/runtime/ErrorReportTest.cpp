@@ -128,11 +128,10 @@ TEST(SessionSeam, TheSessionReportedIsThisProcessesOrUnknownWhenTheQueryFails) {
       {"the query fails", kSessionUnknown, std::nullopt},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
     const ScopedSeamOverride<ErrorReportCalls> answers(ErrorReportSeam, c.calls);
     g_askedAbout = 0;
-    EXPECT_EQ(ProcessSession(), c.session);
-    EXPECT_EQ(g_askedAbout, GetCurrentProcessId()) << "the session asked about is this process's";
+    EXPECT_EQ(ProcessSession(), c.session) << c.name;
+    EXPECT_EQ(g_askedAbout, GetCurrentProcessId()) << c.name << ": the session asked about is this process's";
   }
 }
 
@@ -241,8 +240,10 @@ TEST_F(UnseenErrors, ReturnWhereTheStandardErrorHandleTakesNothing) {
       {"a pipe whose reader has gone, a text of several writes", GiveAPipeWithoutReader, longText},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_TRUE(ReportReturnsWithin(30000, c.text, c.give)) << "no return within 30 s: a box shown, or a write that waits";
+    // Named in the message, not by SCOPED_TRACE: gtest's thread-local trace stack and the
+    // thread that reports crashed such loops at random under the emulated 32-bit Wine.
+    EXPECT_TRUE(ReportReturnsWithin(30000, c.text, c.give))
+        << c.name << ": no return within 30 s: a box shown, or a write that waits";
     SetStdHandle(STD_ERROR_HANDLE, given_);
     if (g_orphanedWrite) CloseHandle(std::exchange(g_orphanedWrite, nullptr));
   }
