@@ -73,10 +73,11 @@ TEST(UpdatesFolder, TheToolsDriveIsReadPastALongPathPrefixAndAUncPathHasNone) {
       {"", OnEveryDriveButC(), ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("started from \"") + c.toolPath + "\"");
+    // Named in the message, not by SCOPED_TRACE: its thread-local trace stack crashed the
+    // emulated 32-bit run at random (measured).
     g_toolPath = c.toolPath;
     g_folders = c.folders;
-    EXPECT_EQ(GetUpdatesFolder(kProbes), c.expected);
+    EXPECT_EQ(GetUpdatesFolder(kProbes), c.expected) << "started from \"" << c.toolPath << "\"";
   }
 }
 
