@@ -36,11 +36,13 @@ struct FileContent {
   FileStamp stamp;
 };
 
+std::uint64_t Joined(DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; }
+
 FileStamp StampOf(const std::string& fileName) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExA(fileName.c_str(), GetFileExInfoStandard, &data)) return {};
-  return {true, (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow,
-          (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime};
+  return {true, Joined(data.nFileSizeHigh, data.nFileSizeLow),
+          Joined(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime)};
 }
 
 // One read of the whole file: its content, or the error that stopped it.
@@ -54,11 +56,10 @@ DWORD ReadOnce(const std::string& fileName, FileContent& content) {
   if (!file) return GetLastError();
   BY_HANDLE_FILE_INFORMATION information;
   if (!GetFileInformationByHandle(file.get(), &information)) return ERROR_READ_FAULT;
-  const std::uint64_t size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
+  const std::uint64_t size = Joined(information.nFileSizeHigh, information.nFileSizeLow);
   if (size >= 0x80000000ull) return ERROR_FILE_TOO_LARGE;
-  content = {true, {}, {true, size,
-                        (std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
-                            information.ftLastWriteTime.dwLowDateTime}};
+  content = {true, {},
+             {true, size, Joined(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime)}};
   std::string& bytes = content.bytes;
   try {
     bytes.resize(static_cast<std::size_t>(size));
