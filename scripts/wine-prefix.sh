@@ -21,9 +21,18 @@ export WINEDEBUG=-all
 # data: c0000018" (hidden by WINEDEBUG=-all), and CreateProcess fails with
 # ERROR_INTERNAL_ERROR. Without address randomisation the heap starts right after the
 # loader, far below; the programs Wine starts inherit the setting. A seccomp filter
-# (Docker's default one) may forbid it: then the programs start as they are.
-wine_start=()
-if setarch --addr-no-randomize true 2>/dev/null; then wine_start=(setarch --addr-no-randomize); fi
+# (Docker's default one) may forbid it: then the programs start as they are, and the
+# rare failed start is back, which is said once. util-linux before 2.33 wants the
+# architecture named.
+wine_start=(setarch "$(uname -m)" -R)
+if ! "${wine_start[@]}" true 2>/dev/null; then
+  wine_start=()
+  # Said once, not again by the scripts this one starts.
+  if [ -z "${WINE_PREFIX_RANDOMISED_SAID:-}" ]; then
+    echo "wine-prefix.sh: setarch cannot switch off address randomisation here; Wine starts with it (about one start in 8000 fails)" >&2
+    export WINE_PREFIX_RANDOMISED_SAID=1
+  fi
+fi
 # No Mono or Gecko install prompt: under Xvfb it would wait for a click forever.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <exception>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
 
@@ -21,13 +22,13 @@ bool DirectoryExists(const std::string& path) {
 
 // The character of the tool's path that stands for its drive. GetModuleFileName gives
 // the path in the form the program was started through, which can be `\\?\D:\...` (the
-// way into a folder deeper than MAX_PATH without long-path support); the drive follows
-// that prefix. A UNC path, `\\?\UNC\...` as well, has a backslash there instead, which
-// makes a path that never exists.
+// way into a folder deeper than MAX_PATH without long-path support) or the device form
+// `\\.\D:\...`; the drive follows either prefix. A UNC path, `\\?\UNC\...` as well, has
+// a backslash there instead, which makes a path that never exists.
 char DriveOf(std::string_view path) {
-  constexpr std::string_view kLongPathPrefix = "\\\\?\\";
-  if (path.starts_with(kLongPathPrefix)) {
-    const std::string_view rest = path.substr(kLongPathPrefix.size());
+  for (const std::string_view prefix : {std::string_view("\\\\?\\"), std::string_view("\\\\.\\")}) {
+    if (!path.starts_with(prefix)) continue;
+    const std::string_view rest = path.substr(prefix.size());
     if (rest.size() >= 2 && rest[1] == ':') return rest[0];
   }
   return path[0];

@@ -3,8 +3,8 @@
 // same format that was specified when the module was loaded"
 // (https://learn.microsoft.com/en-us/windows/win32/api/libloaderapi/nf-libloaderapi-getmodulefilenamea),
 // so a tool started through `\\?\D:\...` (the way into a folder deeper than MAX_PATH
-// without long-path support) or `\\?\UNC\server\share\...` sees that form; the prefixes are
-// described in "Naming Files, Paths, and Namespaces"
+// without long-path support), its device form `\\.\D:\...` or `\\?\UNC\server\share\...`
+// sees that form; the prefixes are described in "Naming Files, Paths, and Namespaces"
 // (https://learn.microsoft.com/en-us/windows/win32/fileio/naming-a-file). Wine hands the
 // program its path without the prefix, so the tool's path and the folders that exist are
 // given to GetUpdatesFolder; only Windows shows the prefixed path itself.
@@ -23,6 +23,7 @@
 #include "filereplace/FileReplaceTesting.h"
 #include "handles/KernelHandles.h"
 #include "ini/MemIniFileTesting.h"
+#include "runtime/Exceptions.h"
 #include "update/UpdateState.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestFiles.h"
@@ -54,7 +55,7 @@ constexpr UpdatesFolderProbes kProbes = {ToolPath, FolderExists};
 
 }  // namespace
 
-TEST(UpdatesFolder, TheToolsDriveIsReadPastALongPathPrefixAndAUncPathHasNone) {
+TEST(UpdatesFolder, TheToolsDriveIsReadPastALongPathOrDevicePrefixAndAUncPathHasNone) {
   struct Case {
     const char* toolPath;
     std::vector<std::string> folders;  // the updates folders that exist
@@ -66,9 +67,12 @@ TEST(UpdatesFolder, TheToolsDriveIsReadPastALongPathPrefixAndAUncPathHasNone) {
       {"\\\\?\\E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesOn('E')}, UpdatesOn('E')},
       {"\\\\?\\E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesOn('D')}, ""},
       {"\\\\?\\E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesOn('C'), UpdatesOn('E')}, UpdatesOn('C')},
+      {"\\\\.\\E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesOn('E')}, UpdatesOn('E')},
+      {"\\\\.\\E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesOn('D')}, ""},
       {"\\\\server\\share\\ResetPendingUpdate.exe", OnEveryDriveButC(), ""},
       {"\\\\?\\UNC\\server\\share\\ResetPendingUpdate.exe", OnEveryDriveButC(), ""},
       {"\\\\?\\UNC\\server\\share\\ResetPendingUpdate.exe", {UpdatesOn('C')}, UpdatesOn('C')},
+      {"\\\\.\\UNC\\server\\share\\ResetPendingUpdate.exe", OnEveryDriveButC(), ""},
       {"\\\\?\\Volume{0b1c2d3e-0000-0000-0000-100000000000}\\ResetPendingUpdate.exe", OnEveryDriveButC(), ""},
       {"", OnEveryDriveButC(), ""},
   };
@@ -165,6 +169,84 @@ TEST(WritePendingUpdateState, AMomentsHoldIsWaitedForAndAFileStillHeldIsLeftAlon
     g_holder.reset();
     EXPECT_EQ(ReadBytes(file), c.expected) << c.name;
     EXPECT_EQ(g_pauses, c.pauses) << c.name;
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"BST_UpdateInfo.ini"}) << c.name;
+  }
+}
+
+namespace {
+
+// Another program at the save's first look at the target: it takes the file for good,
+// unshared, or it writes the file and takes it as the store reads it again.
+enum class Other { Holds, WritesThenHolds };
+Other g_other;
+std::string g_file;
+std::string g_theirs;
+int g_checks = 0;
+bool g_holdAtRead = false;
+
+void HoldUnshared() {
+  g_holder.reset(CreateFileA(g_file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
+DWORD OtherProgramAtCheck(filereplace::Step step) {
+  if (step != filereplace::Step::Check || ++g_checks != 1) return ERROR_SUCCESS;
+  if (g_other == Other::Holds) {
+    HoldUnshared();
+  } else {
+    WriteBytes(g_file, g_theirs);
+    g_holdAtRead = true;
+  }
+  return ERROR_SUCCESS;
+}
+
+HANDLE WINAPI HoldBeforeReread(LPCSTR name, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
+                               DWORD disposition, DWORD flags, HANDLE templateFile) {
+  if (g_holdAtRead && !g_holder) HoldUnshared();
+  return CreateFileA(name, access, sharing, security, disposition, flags, templateFile);
+}
+
+}  // namespace
+
+// Left alone is what a hold at the first read gets. A hold met at the save, once the
+// budget's pauses are spent, or when the file is read again after another program's
+// write, fails the save: "Cannot create file", which the tool shows in its box (exit 1).
+TEST(WritePendingUpdateState, AFileHeldAtTheSaveFailsItWithNothingReplaced) {
+  const ScratchFolder folder;
+  g_file = folder / "BST_UpdateInfo.ini";
+  const std::string old = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n\r\n";
+  g_theirs = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg2.exe\r\n\r\n";
+  filereplace::Calls saveCalls = filereplace::Seam().System();
+  saveCalls.sleep = CountPause;
+  saveCalls.fault = OtherProgramAtCheck;
+  const ScopedSeamOverride<filereplace::Calls> saveSeam(filereplace::Seam(), saveCalls);
+  ini::Calls loadCalls = ini::Seam().System();
+  loadCalls.createFile = HoldBeforeReread;
+  const ScopedSeamOverride<ini::Calls> loadSeam(ini::Seam(), loadCalls);
+  struct Case {
+    const char* name;
+    Other other;
+    std::string expected;
+  } const cases[] = {
+      {"held at the save's check", Other::Holds, old},
+      {"written, then held as it is read again", Other::WritesThenHolds, g_theirs},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(g_file, old);
+    g_other = c.other;
+    g_checks = 0;
+    g_holdAtRead = false;
+    g_pauses = 0;
+    g_releaseAt = 0;
+    std::string error;
+    try {
+      WritePendingUpdateState(g_file, 0, "");
+    } catch (const EFCreateError& e) {
+      error = e.Message();
+    }
+    g_holder.reset();
+    EXPECT_EQ(error, "Cannot create file " + g_file) << c.name;
+    EXPECT_EQ(g_pauses, 5) << c.name;
+    EXPECT_EQ(ReadBytes(g_file), c.expected) << c.name;
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"BST_UpdateInfo.ini"}) << c.name;
   }
 }
