@@ -1,10 +1,11 @@
 #pragma once
-// The one way a test reaches into a room: the calls and observers a room lets tests
+// The one way a test reaches into a module: the calls and observers a module lets tests
 // replace sit in one table (`Calls`), read through one atomic pointer whose default is
-// the system's table. The table's type and the room's seam are declared in that room's
-// testing header (`<Room>Testing.h`), which no product file outside the room includes;
-// tests replace the table only through `ScopedSeamOverride`, which puts back what was
-// there on every path, a failed assertion's early return included.
+// the system's table. The table's type and the seam are declared in the module's testing
+// header (`<Module>Testing.h`, beside the module's own header; a room may hold several),
+// which no product file outside the room includes; tests replace the table only through
+// `ScopedSeamOverride`, which puts back the table that was in force before it (overrides
+// nest) on every path, a failed assertion's early return included.
 
 #include <atomic>
 

@@ -2,7 +2,9 @@
 // hgSysPaths: where the product's files live, worked out once at start-up from the
 // shell, the override file "DefaultPaths.ini" above the program's folder and the
 // per-user key HKEY_CURRENT_USER\Software\Tallowmere\Brambleset. Start-up also creates
-// that key, and copies the override file's values into it while it holds no paths.
+// that key. While the key holds no Paths\PfDir and the override file names a PfDir in
+// [Common], it writes into the key's Paths every folder worked out so far (the file's,
+// else the ones derived from the shell) and, where Data holds no PID, the PID.
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // Another program of the maker's kind, writing the update-state file through the Windows
-// profile API, which reads, changes and rewrites the whole file on every call (and under
-// Wine opens it unshared while it does). Started beside the tool by
-// tests/robustness/shared_file_e2e.py.
+// profile API, which reads, changes and rewrites the whole file on every call (how it
+// shares the file meanwhile: docs/SAVING.md, "The profile API's sharing"). Started
+// beside the tool by tests/robustness/shared_file_e2e.py.
 //
 //   ProfileWriter add <file> <count> <pause-ms>   writes Key0000=v0000 ... into section
 //                                                 [Writer], one key per pause; prints

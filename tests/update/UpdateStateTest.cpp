@@ -9,10 +9,11 @@
 // program its path without the prefix, so the tool's path and the folders that exist are
 // given to GetUpdatesFolder; only Windows shows the prefixed path itself.
 //
-// The update-state file is shared with the maker's application: a moment's hold at the
-// load (the profile API, under Wine, opens the file unshared while it rewrites it) is
-// waited for within the store's budget, and a file held past it is left alone. The
-// pauses go through the file replacement's seam, where the test lets the holder go.
+// The update-state file is shared with the maker's application (how the profile API
+// shares it: docs/SAVING.md, "The profile API's sharing"): a moment's hold at the load is
+// waited for within the store's budget, and a file held past it is left alone; a hold
+// met at the save fails it. The pauses go through the file replacement's seam, where the
+// test lets the holder go.
 
 #include <gtest/gtest.h>
 
