@@ -241,11 +241,11 @@ TEST(WritePendingUpdateState, AFileHeldAtTheSaveFailsItWithNothingReplaced) {
     std::string error;
     try {
       WritePendingUpdateState(g_file, 0, "");
-    } catch (const EFCreateError& e) {
-      error = e.Message();
+    } catch (const Exception& e) {
+      error = std::string(e.ClassName()) + ": " + e.Message();
     }
     g_holder.reset();
-    EXPECT_EQ(error, "Cannot create file " + g_file) << c.name;
+    EXPECT_EQ(error, "EFCreateError: Cannot create file " + g_file) << c.name;
     EXPECT_EQ(g_pauses, 5) << c.name;
     EXPECT_EQ(ReadBytes(g_file), c.expected) << c.name;
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"BST_UpdateInfo.ini"}) << c.name;
