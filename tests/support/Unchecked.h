@@ -1,0 +1,12 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+// Ends a test row as skipped, saying what it left unchecked and why, unless one of its
+// checks failed already: a failure stays a failure. The row runs as a CTest entry of its
+// own (skipping_row, tests/CMakeLists.txt), which the line printed here marks skipped.
+#define SKIP_UNCHECKED(what)                                    \
+  do {                                                          \
+    if (::testing::Test::HasFailure()) return;                  \
+    GTEST_SKIP() << "Unchecked here: " << what;                 \
+  } while (0)
