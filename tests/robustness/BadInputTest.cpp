@@ -54,12 +54,17 @@ std::string LargeIni(std::size_t size, bool reset) {
   std::string text;
   text.reserve(size + (size >> 4));
   const char* const sectionEnd = reset ? "\r\n" : "";
-  for (int section = 0; text.size() < size; ++section) {
-    if (section == 50)
-      text.append(reset ? "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n" : "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n")
-          .append(sectionEnd);
+  const std::string pending = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n";
+  std::size_t rawSize = 0;  // the raw text's size so far: both forms hold the same sections
+  for (int section = 0; rawSize < size; ++section) {
+    if (section == 50) {
+      rawSize += pending.size();
+      text.append(reset ? "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n" : pending).append(sectionEnd);
+    }
+    const std::size_t keysBegin = text.size();
     text += "[S" + std::to_string(section) + "]\r\n";
     for (int key = 0; key < 500; ++key) text += "Key" + std::to_string(key) + "=Value " + std::to_string(section) + "\r\n";
+    rawSize += text.size() - keysBegin;
     text += sectionEnd;
   }
   return text;

@@ -27,7 +27,9 @@ void ExpectProbeRun(const char* mode, DWORD exitCode, const char* boxCaption) {
   EXPECT_FALSE(run.timedOut) << mode;
   EXPECT_EQ(run.exitCode, exitCode) << mode;
   ASSERT_EQ(run.boxes.size(), boxCaption ? 1u : 0u) << mode;
-  if (boxCaption) EXPECT_EQ(run.boxes[0].caption, boxCaption) << mode;
+  if (boxCaption) {
+    EXPECT_EQ(run.boxes[0].caption, boxCaption) << mode;
+  }
 }
 
 }  // namespace
