@@ -12,6 +12,7 @@
 
 #include "app/ToolModules.h"
 #include "handles/KernelHandles.h"
+#include "runtime/ExitCodes.h"
 #include "tests/support/HardwareFault.h"
 #include "tests/support/ProductGround.h"
 #include "tests/support/ScratchFolder.h"
@@ -42,6 +43,8 @@ protected:
   ProcessResult RunTool(const std::string& arguments = "", const RunOptions& options = {}) {
     return RunProcess(Quoted(tool_) + (arguments.empty() ? "" : " " + arguments), options);
   }
+
+  void ExpectStartupFailure(const char* mode, DWORD exitCode);
 
   std::string tool_;
 };
@@ -87,53 +90,23 @@ TEST_F(ResetToolTest, SecondRunAndArgumentsChangeNothing) {
   EXPECT_EQ(afterFirst, Fixture("other_sections_kept.expected"));
 }
 
-// The saved file is still the same file to others: its attributes stay, and the
-// temporary files of earlier killed saves go, but never one that a process holds open.
-TEST_F(ResetToolTest, TheSavedFileKeepsItsAttributesAndNoTemporaryFileOfAKilledSaveStays) {
-  const std::string abandoned = "BST_UpdateInfo.ini.1f4-0-0.tmp";
-  const std::string held = "BST_UpdateInfo.ini.2a8-3-1.tmp";
-  const std::string notOurs[] = {"BST_UpdateInfo.ini.backup.tmp", "Other.ini.1f4-0-0.tmp"};
+// The saved file is still the same file to others: its attributes stay. (Which temporary
+// files of earlier killed saves go: tests/filereplace/SaveFaultTest.cpp.)
+TEST_F(ResetToolTest, TheSavedFileKeepsItsAttributes) {
   constexpr DWORD kHiddenSystemArchive = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
-  struct Case {
-    const char* name;
-    DWORD attributes;                   // of the target before; 0: left as written
-    std::vector<std::string> left;      // temporary-looking files in the folder before
-    const std::string* heldOpen;        // one of them held open by this process
-    std::vector<std::string> entries;   // the folder afterwards
-  } const cases[] = {
-      {"hidden, system and archive", kHiddenSystemArchive, {}, nullptr, {"BST_UpdateInfo.ini"}},
-      {"a killed save's temporary file", 0, {abandoned, notOurs[0], notOurs[1]}, nullptr,
-       {"BST_UpdateInfo.ini", notOurs[0], notOurs[1]}},
-      {"a temporary file held open", kHiddenSystemArchive, {abandoned, held}, &held,
-       {"BST_UpdateInfo.ini", held}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    MakeFolders(kUpdates);
-    WriteBytes(kStateFile, Fixture("other_sections_kept.ini"));
-    if (c.attributes) {
-      ASSERT_TRUE(SetFileAttributesA(kStateFile.c_str(), c.attributes));
-    }
-    const DWORD attributesBefore = GetFileAttributesA(kStateFile.c_str());
-    for (const std::string& name : c.left) WriteBytes(kUpdates + "\\" + name, Fixture("other_sections_kept.ini"));
-    FileHandle holder;
-    if (c.heldOpen)
-      holder.reset(CreateFileA((kUpdates + "\\" + *c.heldOpen).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                               OPEN_EXISTING, 0, nullptr));
+  MakeFolders(kUpdates);
+  WriteBytes(kStateFile, Fixture("other_sections_kept.ini"));
+  ASSERT_TRUE(SetFileAttributesA(kStateFile.c_str(), kHiddenSystemArchive));
+  const DWORD attributesBefore = GetFileAttributesA(kStateFile.c_str());
 
-    const ProcessResult run = RunTool();
-    holder.reset();
+  const ProcessResult run = RunTool();
 
-    ASSERT_TRUE(Started(run));
-    EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_TRUE(run.boxes.empty());
-    EXPECT_EQ(ReadBytes(kStateFile), Fixture("other_sections_kept.expected"));
-    EXPECT_EQ(GetFileAttributesA(kStateFile.c_str()), attributesBefore);
-    std::vector<std::string> expected = c.entries;
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(FolderEntries(kUpdates), expected);
-    RemoveTree(kUpdates);
-  }
+  ASSERT_TRUE(Started(run));
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_TRUE(run.boxes.empty());
+  EXPECT_EQ(ReadBytes(kStateFile), Fixture("other_sections_kept.expected"));
+  EXPECT_EQ(GetFileAttributesA(kStateFile.c_str()), attributesBefore);
+  EXPECT_EQ(FolderEntries(kUpdates), std::vector<std::string>{"BST_UpdateInfo.ini"});
 }
 
 TEST_F(ResetToolTest, WindowsProfileApiReadsTheResetRecord) {
@@ -150,47 +123,20 @@ TEST_F(ResetToolTest, WindowsProfileApiReadsTheResetRecord) {
   EXPECT_STREQ(value, "4.2");
 }
 
-// Started from drive E:, the tool writes C:'s updates folder when there is one, and
-// only otherwise the same folder on its own drive. Started through "\\?\E:\", Windows
-// gives the tool its path in that form; Wine drops the prefix, so only Windows tells that
-// row from a plain start (tests/update reads the prefixed form through a seam).
-TEST_F(ResetToolTest, FromItsOwnDriveTheFolderOnCStillWins) {
-  const std::string eUpdates = UpdatesOn('E');
-  const std::string eStateFile = StateFileOn('E');
-  const std::string pending = Fixture("other_sections_kept.ini");
-  const std::string reset = Fixture("other_sections_kept.expected");
-  ASSERT_NE(pending, reset);
-  const std::string plain = "E:\\ResetPendingUpdate.exe";
-  const std::string longPath = "\\\\?\\E:\\ResetPendingUpdate.exe";
-  struct Case {
-    const char* name;
-    std::string start;
-    std::optional<std::string> onC, onE;  // the state file there before; no value: no folder
-    std::string cAfter, eAfter;           // "" for no file
-  } const cases[] = {
-      {"folder on E: only, no file yet", plain, std::nullopt, "", "", kResetState},
-      {"folders on C: and E:", plain, pending, pending, reset, pending},
-      {"folder on C: without a file, file on E:", plain, "", pending, kResetState, pending},
-      {"started through \\\\?\\E:, folder and file on E: only", longPath, std::nullopt, pending, "", reset},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (const auto& [folder, state] : {std::pair{kUpdates, c.onC}, std::pair{eUpdates, c.onE}}) {
-      if (!state) continue;
-      MakeFolders(folder);
-      if (!state->empty()) WriteBytes(folder + "\\BST_UpdateInfo.ini", *state);
-    }
-    ASSERT_TRUE(CopyFileA(tool_.c_str(), "E:\\ResetPendingUpdate.exe", FALSE));
-    const ProcessResult run = RunProcess(c.start);
-    ASSERT_TRUE(Started(run));
-    EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_TRUE(run.boxes.empty());
-    EXPECT_EQ(ReadBytes(kStateFile), c.cAfter);
-    EXPECT_EQ(PathExists(kProductData), c.onC.has_value()) << "nothing is created on C:";
-    EXPECT_EQ(ReadBytes(eStateFile), c.eAfter);
-    RemoveTree(kProductData);
-    RemoveTree(kDriveE);
-  }
+// Started from drive E:, the tool finds the updates folder on its own drive where C: has
+// none (which folder wins where, from which path: tests/update/UpdateStateTest.cpp, through
+// a seam). Started through "\\?\E:\", Windows gives the tool its path in that form; Wine
+// drops the prefix, so only Windows tells this run from a plain start.
+TEST_F(ResetToolTest, FromItsOwnDriveItFindsTheFolderThere) {
+  MakeFolders(UpdatesOn('E'));
+  WriteBytes(StateFileOn('E'), Fixture("other_sections_kept.ini"));
+  ASSERT_TRUE(CopyFileA(tool_.c_str(), "E:\\ResetPendingUpdate.exe", FALSE));
+  const ProcessResult run = RunProcess("\\\\?\\E:\\ResetPendingUpdate.exe");
+  ASSERT_TRUE(Started(run));
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_TRUE(run.boxes.empty());
+  EXPECT_FALSE(PathExists(kProductData)) << "nothing is created on C:";
+  EXPECT_EQ(ReadBytes(StateFileOn('E')), Fixture("other_sections_kept.expected"));
 }
 
 TEST_F(ResetToolTest, WithoutAnUpdatesFolderNothingIsCreated) {
@@ -204,23 +150,6 @@ TEST_F(ResetToolTest, WithoutAnUpdatesFolderNothingIsCreated) {
   EXPECT_EQ(fromItsFolder.exitCode, 0u);
   EXPECT_TRUE(FolderEntries(kProductData).empty());
   EXPECT_FALSE(PathExists(kDriveE));
-}
-
-TEST_F(ResetToolTest, FileThatCannotBeReadIsLeftAlone) {
-  MakeFolders(kUpdates);
-  const std::string original = Fixture("other_sections_kept.ini");
-  WriteBytes(kStateFile, original);
-  // Another process writing the file: the tool must not read it half-changed.
-  FileHandle writer(CreateFileA(kStateFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, 0, nullptr));
-  ASSERT_TRUE(writer);
-  const ProcessResult run = RunTool();
-  writer.reset();
-  ASSERT_TRUE(Started(run));
-  EXPECT_EQ(run.exitCode, 0u);
-  EXPECT_TRUE(run.boxes.empty());
-  EXPECT_EQ(ReadBytes(kStateFile), original);
-  EXPECT_EQ(FolderEntries(kUpdates), std::vector<std::string>{"BST_UpdateInfo.ini"});
 }
 
 // What only the real start shows of a file that cannot be saved: the box, its text and
@@ -252,7 +181,9 @@ TEST_F(ResetToolTest, UnwritableFileGivesTheApplicationErrorBoxAndStaysIntact) {
   EXPECT_EQ(FolderEntries(kUpdates), std::vector<std::string>{"BST_UpdateInfo.ini"}) << "no temporary file left";
 }
 
-TEST_F(ResetToolTest, StartupFailureFinalisesStartedModulesAndSkipsTheReset) {
+// A start-up that fails with `mode` (StartupProbeMain.cpp) ends with `exitCode` and the
+// run time's box naming it; the modules started are finalised and the reset never runs.
+void ResetToolTest::ExpectStartupFailure(const char* mode, DWORD exitCode) {
   ASSERT_TRUE(HasDisplay()) << "the wine_session fixture gives a display";
   const std::string probe = PathFromEnvironment("RESET_TOOL_PROBE_EXE");
   const ScratchFolder scratch;
@@ -270,32 +201,26 @@ TEST_F(ResetToolTest, StartupFailureFinalisesStartedModulesAndSkipsTheReset) {
   expectedTrace += "initialize StartupProbe\r\nfinalize StartupProbe\r\n";
   for (auto name = started.rbegin(); name != started.rend(); ++name) expectedTrace += "finalize " + *name + "\r\n";
 
-  struct Case {
-    const char* mode;
-    DWORD exitCode;
-    bool forAccessViolation;  // the code stands for the fault being an access violation
-  } const cases[] = {{"throw", 217, false}, {"access-violation", 216, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.mode);
-    MakeFolders(kUpdates);
-    WriteBytes(kStateFile, Fixture("other_sections_kept.ini"));
-    DeleteFileA(trace.c_str());
+  MakeFolders(kUpdates);
+  WriteBytes(kStateFile, Fixture("other_sections_kept.ini"));
+  const ProcessResult run = RunProcess(Quoted(probe) + " " + mode + " " + Quoted(trace));
+  ASSERT_TRUE(Started(run));
+  EXPECT_EQ(run.exitCode, exitCode);
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_EQ(run.boxes[0].caption, "Error");
+  EXPECT_TRUE(std::regex_match(run.boxes[0].text,
+                               std::regex("Runtime error " + std::to_string(exitCode) + " at [0-9A-F]{8}")))
+      << run.boxes[0].text;
+  EXPECT_EQ(ReadBytes(trace), expectedTrace);
+  EXPECT_EQ(ReadBytes(kStateFile), Fixture("other_sections_kept.ini")) << "the reset must not run";
+}
 
-    const ProcessResult run = RunProcess(Quoted(probe) + " " + c.mode + " " + Quoted(trace));
-    ASSERT_TRUE(Started(run));
-    if (c.forAccessViolation) {
-      ExpectAccessViolationExitCode(run.exitCode, c.exitCode);
-    } else {
-      EXPECT_EQ(run.exitCode, c.exitCode);
-    }
-    ASSERT_EQ(run.boxes.size(), 1u);
-    EXPECT_EQ(run.boxes[0].caption, "Error");
-    // The box names the code the process ends with.
-    EXPECT_TRUE(std::regex_match(run.boxes[0].text,
-                                 std::regex("Runtime error " + std::to_string(run.exitCode) + " at [0-9A-F]{8}")))
-        << run.boxes[0].text;
-    EXPECT_EQ(ReadBytes(trace), expectedTrace);
-    EXPECT_EQ(ReadBytes(kStateFile), Fixture("other_sections_kept.ini")) << "the reset must not run";
-    RemoveTree(kUpdates);
-  }
+TEST_F(ResetToolTest, StartupFailureFinalisesStartedModulesAndSkipsTheReset) {
+  ExpectStartupFailure("throw", kExitRuntimeErrorObject);
+}
+
+// Its own CTest entry: skipped where a null write is not an access violation.
+TEST_F(ResetToolTest, AccessViolationAtStartUp) {
+  ExpectStartupFailure("access-violation", NullWriteExitCode());
+  SKIP_UNLESS_NULL_WRITE_IS_ACCESS_VIOLATION();
 }

@@ -14,6 +14,7 @@
 #include "classlib/Menus.h"
 #include "runtime/Exceptions.h"
 #include "runtime/ModuleRunner.h"
+#include "tests/support/MessageBoxes.h"
 
 namespace {
 
@@ -32,19 +33,7 @@ public:
   }
 };
 
-BOOL CALLBACK FindBox(HWND window, LPARAM found) {
-  char className[16] = {};
-  GetClassNameA(window, className, sizeof className);
-  if (lstrcmpA(className, "#32770") == 0 && IsWindowVisible(window))
-    *reinterpret_cast<bool*>(found) = true;
-  return TRUE;
-}
-
-bool BoxShown() {
-  bool found = false;
-  EnumThreadWindows(GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&found));
-  return found;
-}
+bool BoxShown() { return !DialogBoxesOf(GetCurrentProcessId()).empty(); }
 
 class TProbeForm : public TForm {
 public:

@@ -9,9 +9,10 @@
 #include <string>
 
 #include "tests/support/ToolProcess.h"
+#include "tests/support/Unchecked.h"
 
 TEST(FormExceptionEdge, APaintThatRaisesIsReportedAndTheProcessGoesOn) {
-  if (!HasDisplay()) GTEST_SKIP() << "a popup menu needs the X display";
+  if (!HasDisplay()) SKIP_UNCHECKED("the whole row: a popup menu needs the X display");
   const std::string probe = PathFromEnvironment("MENU_ERROR_PROBE_EXE");
   ASSERT_FALSE(probe.empty()) << "MENU_ERROR_PROBE_EXE is set by CTest";
   const ProcessResult run = RunProcess(Quoted(probe));

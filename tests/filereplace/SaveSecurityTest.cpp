@@ -40,6 +40,7 @@
 #include "runtime/Exceptions.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/Unchecked.h"
 
 namespace {
 
@@ -300,7 +301,7 @@ TEST_F(SaveSecurityTest, TheTargetsSecurityGoesOntoTheTemporaryFileOrTheSaveGoes
 // Audit entries are read, and carried over, only by a process that holds and has enabled
 // the security privilege: an administrator's, not the tool's as it is started.
 TEST_F(SaveSecurityTest, WithTheSecurityPrivilegeAuditEntriesGoOntoTheTemporaryFileToo) {
-  if (!SetSecurityPrivilege(true)) GTEST_SKIP() << "this process cannot enable SeSecurityPrivilege";
+  if (!SetSecurityPrivilege(true)) SKIP_UNCHECKED("the whole row: this process cannot enable SeSecurityPrivilege");
   CarryOver(true);
 }
 

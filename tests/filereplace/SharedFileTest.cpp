@@ -238,6 +238,7 @@ TEST_F(SharedFileTest, AnotherProgramsWriteBeforeTheCheckIsKeptAndTheResetMadeOn
       // Named in each message, not by SCOPED_TRACE: under the emulated 32-bit Wine its
       // thread-local trace stack crashed or hung such loops at random (measured).
       const std::string name = std::string(c.name) + (inPlace ? ", in place" : ", by rename");
+      if (inPlace && c.renameAt != Step::Check) continue;  // in place the other program acts at the open
       DeleteFileA(target_.c_str());
       if (c.exists) WriteBytes(target_, kOld);
       g_other = {c.action, inPlace ? Step::OpenInPlace : c.renameAt, 1, 0, inPlace};

@@ -44,22 +44,26 @@ std::string ResetPending(std::string input) {
   return Saved(doc);
 }
 
-// Looks names up in a small document until its hash indices have taken over from
-// scanning: the scans are paid from a budget of a few times the document's size.
-void LookUpUntilIndexed(const IniDocument& doc) {
-  for (int i = 0; i < 10000; ++i) doc.ReadString("", "", "");
+// Asks a small document for names many times over, each answer the same as the first
+// one's: a store may find names another way once they are asked often (the hash indices
+// take over from scanning after a budget of a few times the document's size).
+void LookUpManyTimes(const IniDocument& doc) {
+  const std::string first = doc.ReadString("", "", "none");
+  int differing = 0;
+  for (int i = 0; i < 10000; ++i) differing += doc.ReadString("", "", "none") != first;
+  EXPECT_EQ(differing, 0) << "look-ups whose answer was not the first one's, \"" << first << "\"";
 }
 
-// Runs check() on a small document's first lookups, which scan the names, and again
-// once the hash indices answer them.
+// Runs check() on a small document's first look-ups, and again after many more: the
+// answers may not depend on how many look-ups came before.
 template <class Check>
-void OnBothLookupPaths(const IniDocument& doc, Check check) {
+void BeforeAndAfterManyLookUps(const IniDocument& doc, Check check) {
   {
-    SCOPED_TRACE("names scanned");
+    SCOPED_TRACE("first look-ups");
     check();
   }
-  LookUpUntilIndexed(doc);
-  SCOPED_TRACE("names indexed");
+  LookUpManyTimes(doc);
+  SCOPED_TRACE("after many look-ups");
   check();
 }
 
@@ -356,7 +360,7 @@ TEST(IniText, NamesMatchWholeAndFoldOnlyLetters) {
     SCOPED_TRACE(::testing::PrintToString(std::string("stored ") + c.stored + ", asked " + c.asked));
     IniDocument doc;
     doc.Load(std::string("[").append(c.stored).append("]\r\n").append(c.stored).append("=1\r\n"));
-    OnBothLookupPaths(doc, [&] {
+    BeforeAndAfterManyLookUps(doc, [&] {
       EXPECT_EQ(doc.SectionExists(c.asked), c.matches);
       EXPECT_EQ(doc.ReadString(c.stored, c.asked, "none"), c.matches ? "1" : "none");
     });
@@ -367,7 +371,7 @@ TEST(IniText, NamesMatchWholeAndFoldOnlyLetters) {
   const std::string_view a = std::string_view(text).substr(text.find("AB=1"), 1);
   IniDocument doc;
   doc.Load(text);
-  OnBothLookupPaths(doc, [&] {
+  BeforeAndAfterManyLookUps(doc, [&] {
     EXPECT_EQ(doc.ReadString("P", text, "none"), "none");
     EXPECT_FALSE(doc.SectionExists(a));
     EXPECT_EQ(doc.ReadString("AB", a, "none"), "none");
@@ -377,13 +381,13 @@ TEST(IniText, NamesMatchWholeAndFoldOnlyLetters) {
 // A second Load() starts from nothing: no section, line, write or index of the first
 // text is left.
 TEST(IniText, LoadReplacesTheWholeDocument) {
-  for (const bool indexed : {false, true}) {
-    SCOPED_TRACE(indexed ? "names indexed" : "names scanned");
+  for (const bool askedOften : {false, true}) {
+    SCOPED_TRACE(askedOften ? "after many look-ups" : "first look-ups");
     IniDocument doc;
     doc.Load("[A]\r\nk=1\r\n");
     doc.WriteString("A", "w", "2");
     doc.WriteString("C", "x", "3");
-    if (indexed) LookUpUntilIndexed(doc);
+    if (askedOften) LookUpManyTimes(doc);
     doc.Load("[B]\r\n");
     EXPECT_FALSE(doc.SectionExists("A"));
     EXPECT_FALSE(doc.SectionExists("C"));
@@ -397,7 +401,7 @@ TEST(IniText, LoadReplacesTheWholeDocument) {
 
 // A write replaces the last line of its key in the last section of its name, or appends
 // a line to that section, or appends a section; names match whole, empty ones too. Every
-// case runs with the names still scanned and again once they are indexed.
+// case runs on the first look-ups and again after many.
 TEST(IniText, WritesReplaceOrAppend) {
   struct Write {
     const char* section;
@@ -430,11 +434,11 @@ TEST(IniText, WritesReplaceOrAppend) {
       {"saved form, section appended", "[A]\r\nk=1\r\n\r\n", {{"Z", "z", "1"}}, "[A]\r\nk=1\r\n\r\n[Z]\r\nz=1\r\n\r\n"},
   };
   for (const Case& c : cases) {
-    for (const bool indexed : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (indexed ? ", names indexed" : ", names scanned"));
+    for (const bool askedOften : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (askedOften ? ", after many look-ups" : ", first look-ups"));
       IniDocument doc;
       doc.Load(c.input);
-      if (indexed) LookUpUntilIndexed(doc);
+      if (askedOften) LookUpManyTimes(doc);
       for (const Write& w : c.writes) {
         doc.WriteString(w.section, w.key, w.value);
         EXPECT_EQ(doc.ReadString(w.section, w.key, "none"), w.value);

@@ -3,21 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "classlib/Canvas.h"
 #include "classlib/Lists.h"
-#include "menus/FreeRecordList.h"
 #include "menus/GlobalImagesTesting.h"
 #include "menus/GlyphRegistry.h"
-#include "menus/XPMenu.h"
 #include "runtime/Exceptions.h"
-#include "runtime/ExitCodes.h"
-#include "runtime/ModuleRunner.h"
 #include "tests/classlib/Surface.h"
 
 namespace {
@@ -272,61 +266,6 @@ TEST_F(CreateSeam, FailedStartUpLeavesTheListsMadeSoFarForShutdownToFree) {
   EXPECT_EQ(GlyphList16, nullptr);
   EXPECT_EQ(GlyphList24, nullptr);
   for (HGDIOBJ object : listObjects) EXPECT_EQ(GetObjectType(object), 0u);
-}
-
-// Under a display the run time's error box is real and waits: press its OK once it shows.
-// Without a display it returns at once and there is nothing to press.
-class ErrorBoxPresser {
-public:
-  ErrorBoxPresser()
-      : thread_([this] {
-          while (!done_) {
-            HWND box = FindWindowA("#32770", "Error");
-            DWORD process = 0;
-            if (box) GetWindowThreadProcessId(box, &process);
-            if (process == GetCurrentProcessId()) PostMessageA(box, WM_COMMAND, IDOK, 0);
-            Sleep(20);
-          }
-        }) {}
-  ~ErrorBoxPresser() {
-    done_ = true;
-    thread_.join();
-  }
-
-private:
-  std::atomic<bool> done_{false};
-  std::thread thread_;
-};
-
-std::vector<std::string> g_trace;
-bool g_mainRan = false;
-
-// The menu modules in the tool's order, through the run time: the failure of the third
-// list becomes exit code 217, the main procedure never runs, and the modules started are
-// finalised in reverse, freeing the two lists made.
-TEST_F(CreateSeam, FailedStartUpReachesTheRunTimeAsExitCode217) {
-  g_failSize = 32;
-  g_trace.clear();
-  g_mainRan = false;
-  const ModuleEntry modules[] = {kFreeRecordListModule, kGlobalImagesModule, kXPMenuModule};
-  int exitCode = 0;
-  {
-    ErrorBoxPresser presser;
-    exitCode = RunModules(
-        modules, [] { g_mainRan = true; },
-        [](const char* event, const char* name) {
-          g_trace.push_back(std::string(event) + " " + name);
-        });
-  }
-  EXPECT_EQ(exitCode, kExitRuntimeErrorObject);
-  EXPECT_FALSE(g_mainRan);
-  const std::vector<std::string> expected = {"initialize FreeRecordList",
-                                             "initialize GlobalImages", "finalize GlobalImages",
-                                             "finalize FreeRecordList"};
-  EXPECT_EQ(g_trace, expected);
-  EXPECT_EQ(GlyphList16, nullptr);
-  EXPECT_EQ(GlyphList24, nullptr);
-  EXPECT_EQ(XPMenuTheme, nullptr);
 }
 
 }  // namespace

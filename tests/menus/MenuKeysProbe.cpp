@@ -126,6 +126,17 @@ protected:
       case WM_SETFOCUS:
         Print("focus");
         break;
+      // What the test waits for in place of fixed pauses: the menu loop's ends, and a mark
+      // (F9) that arrives after whatever the keys before it made.
+      case WM_ENTERMENULOOP:
+        Print("menu loop entered");
+        break;
+      case WM_EXITMENULOOP:
+        Print("menu loop left");
+        break;
+      case WM_KEYDOWN:
+        if (wParam == VK_F9) Print("mark");
+        break;
       case WM_DESTROY:
         PostQuitMessage(0);
         break;

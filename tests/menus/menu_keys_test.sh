@@ -31,13 +31,17 @@ await() {
   return 1
 }
 window=""
+# Whether the last menu loop the probe entered is still running.
+in_menu_loop() { grep -a 'menu loop' "$log" | tail -n 1 | tr -d '\r' | grep -qx 'menu loop entered'; }
 begin_row() {
   row="$1"
   # Nothing of the last row may still be open.
-  xdotool key --clearmodifiers Escape Escape Escape
-  sleep 0.3
-  xdotool windowfocus --sync "$window"
-  sleep 0.3
+  if in_menu_loop; then
+    mark=$(wc -l <"$log")
+    xdotool key --clearmodifiers Escape Escape Escape
+    await "menu loop left" || echo "note [$row]: the last row's menu did not close"
+  fi
+  timeout 10 xdotool windowfocus --sync "$window"
   mark=$(wc -l <"$log")
 }
 # keys, then the line that must follow
@@ -49,8 +53,28 @@ step() {
     failures=$((failures + 1))
   fi
 }
+# Waits until the probe has handled every key sent before: input is handled in order, and
+# what a key posts (a menu's command) before the next key.
+settle() {
+  if in_menu_loop; then
+    xdotool key --clearmodifiers Escape Escape Escape
+    await "menu loop left" || return 1
+  fi
+  local marks
+  marks=$(grep -ac '^mark' "$log")
+  xdotool key --clearmodifiers F9
+  for _ in $(seq 100); do
+    [ "$(grep -ac '^mark' "$log")" -gt "$marks" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+unsettled() {
+  echo "FAIL [$row]: the probe never answered the mark key"
+  failures=$((failures + 1))
+}
 no_command() {
-  sleep 0.5
+  settle || unsettled
   if printed | grep -q '^command'; then
     echo "FAIL [$row]: an item ran"
     failures=$((failures + 1))
@@ -58,7 +82,7 @@ no_command() {
 }
 # The line must have been printed exactly once since the row began.
 once() {
-  sleep 0.5
+  settle || unsettled
   local count
   count=$(printed | grep -cxF "$1")
   if [ "$count" -ne 1 ]; then

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "handles/KernelHandles.h"
 #include "paths/SysPathsResolver.h"
@@ -331,6 +333,48 @@ TEST_F(SysPathsTest, CopyStepMeetsRegistryValuesOfEveryType) {
     Resolve();
     EXPECT_EQ(TextUpToNul(GetStoredValue(c.key, c.value)), TextUpToNul(c.after.value_or(StoredValue{c.type, c.data})))
         << c.name;
+  }
+}
+
+// Every type the registry knows, in sizes from none to 1 MiB, under each value the
+// start-up reads, all of one type at a time: the resolution raises nothing, and with no
+// override file there is nothing to copy, so every value stays as stored. The registry
+// phase gives up at the first value it cannot take.
+TEST_F(SysPathsTest, RegistryValuesOfEveryTypeAndSize) {
+  const DWORD types[] = {REG_NONE,      REG_SZ,   REG_EXPAND_SZ,  REG_BINARY,
+                         REG_DWORD,     REG_DWORD_BIG_ENDIAN,      REG_LINK,
+                         REG_MULTI_SZ,  REG_RESOURCE_LIST,         REG_QWORD, 0x12345678};
+  const std::size_t sizes[] = {0, 1, 3, 4, 8, 259, 260, 261, 65535, 1 << 20};
+  struct ValueName {
+    const char* key;
+    const char* value;
+  } const reads[] = {{kDataKey, "PID"},    {kUpdateInfoKey, "UpdateVersion"}, {kPathsKey, "PfDir"},
+                     {kPathsKey, "PdDir"}, {kPathsKey, "FFDir"},              {kPathsKey, "VCDir"},
+                     {kPathsKey, "AdDir"}, {kPathsKey, "DocDir"},             {kPathsKey, "FFDirEx"},
+                     {kPathsKey, "VCDirEx"}};
+  auto readValues = [&reads] {
+    std::vector<std::optional<StoredValue>> values;
+    for (const ValueName& name : reads) values.push_back(GetStoredValue(name.key, name.value));
+    return values;
+  };
+  std::mt19937 random(11);
+  int run = 0;
+  for (const DWORD type : types) {
+    for (std::size_t first = 0; first < 2; ++first, ++run) {
+      DeleteKeyTree("Software");
+      // Each value gets its own size; text types get data without a terminating NUL and,
+      // where it fits, with one inside.
+      for (std::size_t i = 0; i < std::size(reads); ++i) {
+        const std::size_t size = sizes[(i + first * 5 + run) % std::size(sizes)];
+        std::string data(size, '\0');
+        for (char& c : data) c = static_cast<char>('A' + random() % 26);
+        if (size > 8) data[size / 2] = '\0';
+        SetStoredValue(reads[i].key, reads[i].value, type, data);
+      }
+      const std::vector<std::optional<StoredValue>> before = readValues();
+      EXPECT_NO_THROW(Resolve()) << "type " << type << ", run " << run;
+      EXPECT_EQ(readValues(), before) << "type " << type << ", run " << run;
+    }
   }
 }
 

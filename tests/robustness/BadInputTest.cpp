@@ -3,11 +3,13 @@
 //
 // Check: Bad input end to end
 // Tried: The real tool under Wine with an update-state file, and then an override file,
-// of 1 MiB of random bytes, random bytes with NULs, a NUL first, NULs between sections,
-// 100 MiB, one 64 MiB line, one 64 MiB section header (override also: 1 MiB folder
-// values, a 1 MiB identifier, NULs inside values, only NULs); registry values of 11
-// types (REG_NONE to REG_QWORD and an unknown type) in sizes from 0 bytes to 1 MiB under
-// Data, UpdateInfo and Paths; the updates folder replaced by a file.
+// of 1 MiB of random bytes, random bytes with NULs, a NUL first, NULs between sections
+// (override also: 1 MiB folder values, a 1 MiB identifier, NULs inside values, only
+// NULs); an update-state file of 100 MiB; registry values of 11 types (REG_NONE to
+// REG_QWORD and an unknown type) in sizes from 0 bytes to 1 MiB under Data, UpdateInfo
+// and Paths, ten of them in one run; the updates folder replaced by a file. (Lines and headers of
+// 64 MiB: LargeIniTest.cpp, in process; the registry matrix value by value:
+// tests/paths/SysPathsTest.cpp.)
 // Expected: Every run ends within the time limit with exit code 0 and no box; the
 // update-state file is what the text rules make of the input; the override file and the
 // registry values are left as they were; no stray file; with the folder a file, nothing
@@ -45,25 +47,26 @@ std::string ExpectedReset(const std::string& input) {
   return model.Save();
 }
 
-// Sections of keys, about `size` bytes, with the pending record in the middle.
-std::string LargeIni(std::size_t size) {
+// Sections of keys, about `size` bytes, with the pending record in the middle, as a file
+// holds it before the reset (raw: no empty line ends a section) or as the tool saves it
+// after.
+std::string LargeIni(std::size_t size, bool reset) {
   std::string text;
-  text.reserve(size + 4096);
-  for (int section = 0; text.size() < size; ++section) {
-    if (section == 50) text += "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n";
+  text.reserve(size + (size >> 4));
+  const char* const sectionEnd = reset ? "\r\n" : "";
+  const std::string pending = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n";
+  std::size_t rawSize = 0;  // the raw text's size so far: both forms hold the same sections
+  for (int section = 0; rawSize < size; ++section) {
+    if (section == 50) {
+      rawSize += pending.size();
+      text.append(reset ? "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n" : pending).append(sectionEnd);
+    }
+    const std::size_t keysBegin = text.size();
     text += "[S" + std::to_string(section) + "]\r\n";
     for (int key = 0; key < 500; ++key) text += "Key" + std::to_string(key) + "=Value " + std::to_string(section) + "\r\n";
+    rawSize += text.size() - keysBegin;
+    text += sectionEnd;
   }
-  return text;
-}
-
-std::string HugeLine(std::size_t size) {
-  return "[UpdateState]\r\nPendingFlag=1\r\nJunk=" + std::string(size, 'x');
-}
-
-std::string HugeHeader(std::size_t size) {
-  std::string text = "[";
-  text.append(size, 'S').append("]\r\nk=v\r\n");
   return text;
 }
 
@@ -107,9 +110,6 @@ std::vector<BadFile> BadFiles() {
       {"random bytes with NULs", RandomBytes(1 << 20, 8, true)},
       {"NUL first", std::string("\0[UpdateState]\r\nPendingFlag=1\r\n", 31)},
       {"NULs between sections", std::string("[A]\r\nk=v\r\n\0\0[UpdateState]\r\nPendingFlag=1\r\n", 40)},
-      {"100 MiB", LargeIni(100u << 20)},
-      {"one 64 MiB line", HugeLine(64u << 20)},
-      {"one 64 MiB header", HugeHeader(64u << 20)},
   };
 }
 
@@ -123,6 +123,17 @@ TEST_F(BadInputTest, UpdateStateFileOfAnyContentIsResetByTheRules) {
     EXPECT_EQ(FolderEntries(kUpdates), std::vector<std::string>{"BST_UpdateInfo.ini"});
     RemoveTree(kUpdates);
   }
+}
+
+// What only the real start shows of a large file: the run ends in time, within the
+// memory of a 32-bit process, with no box. (The store against the plain model on large
+// texts: LargeIniTest.cpp.)
+TEST_F(BadInputTest, UpdateStateFileOf100MiB) {
+  MakeFolders(kUpdates);
+  WriteBytes(kStateFile, LargeIni(100u << 20, false));
+  RunExpectingSuccess(tool_);
+  EXPECT_TRUE(ReadBytes(kStateFile) == LargeIni(100u << 20, true));
+  EXPECT_EQ(FolderEntries(kUpdates), std::vector<std::string>{"BST_UpdateInfo.ini"});
 }
 
 TEST_F(BadInputTest, OverrideFileOfAnyContentIsOnlyRead) {
@@ -164,8 +175,9 @@ std::vector<std::optional<StoredValue>> ReadValues(const ValueName (&names)[N]) 
   return values;
 }
 
-// Every type the registry knows, in sizes from none to 1 MiB, under each value the
-// start-up reads. The registry phase gives up at the first value it cannot take.
+// Values of other types than text, in sizes from none to 1 MiB, under each value the
+// start-up reads, in one run of the real start (every type under every value, in sizes
+// from none to 1 MiB: tests/paths/SysPathsTest.cpp).
 TEST_F(BadInputTest, RegistryValuesOfEveryTypeAndSize) {
   const DWORD types[] = {REG_NONE,      REG_SZ,   REG_EXPAND_SZ,  REG_BINARY,
                          REG_DWORD,     REG_DWORD_BIG_ENDIAN,      REG_LINK,
@@ -176,30 +188,20 @@ TEST_F(BadInputTest, RegistryValuesOfEveryTypeAndSize) {
                              {kPathsKey, "AdDir"},  {kPathsKey, "DocDir"},             {kPathsKey, "FFDirEx"},
                              {kPathsKey, "VCDirEx"}};
   std::mt19937 random(11);
-  int run = 0;
-  for (const DWORD type : types) {
-    for (std::size_t first = 0; first < 2; ++first) {
-      SCOPED_TRACE("type " + std::to_string(type) + ", run " + std::to_string(run));
-      // Each value gets its own size; text types get data without a terminating NUL and,
-      // where it fits, with one inside.
-      for (std::size_t i = 0; i < std::size(reads); ++i) {
-        const std::size_t size = sizes[(i + first * 5 + run) % std::size(sizes)];
-        std::string data(size, '\0');
-        for (char& c : data) c = static_cast<char>('A' + random() % 26);
-        if (size > 8) data[size / 2] = '\0';
-        SetStoredValue(reads[i].key, reads[i].value, type, data);
-      }
-      const std::vector<std::optional<StoredValue>> before = ReadValues(reads);
-      MakeFolders(kUpdates);
-      RunExpectingSuccess(tool_);
-      EXPECT_EQ(ReadBytes(kStateFile), kResetState);
-      // No override file, so start-up has nothing to copy: every value stays as stored.
-      EXPECT_EQ(ReadValues(reads), before);
-      RemoveTree(kUpdates);
-      DeleteProductKeys();
-      ++run;
-    }
+  // Text types get data without a terminating NUL and, where it fits, with one inside.
+  for (std::size_t i = 0; i < std::size(reads); ++i) {
+    const std::size_t size = sizes[i % std::size(sizes)];
+    std::string data(size, '\0');
+    for (char& c : data) c = static_cast<char>('A' + random() % 26);
+    if (size > 8) data[size / 2] = '\0';
+    SetStoredValue(reads[i].key, reads[i].value, types[(i + 1) % std::size(types)], data);
   }
+  const std::vector<std::optional<StoredValue>> before = ReadValues(reads);
+  MakeFolders(kUpdates);
+  RunExpectingSuccess(tool_);
+  EXPECT_EQ(ReadBytes(kStateFile), kResetState);
+  // No override file, so start-up has nothing to copy: every value stays as stored.
+  EXPECT_EQ(ReadValues(reads), before);
 }
 
 TEST_F(BadInputTest, UpdatesFolderReplacedByAFile) {

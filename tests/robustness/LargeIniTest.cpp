@@ -6,7 +6,7 @@
 // Check: INI store on large texts
 // Tried: Generated texts of 20 KiB, 300 KiB and 3 MiB, raw and already in saved form,
 // with 200 writes (existing keys, new keys, new sections, 300 KB values), compared with a
-// plain model of the rules.
+// plain model of the rules; one line and one section header of 64 MiB, reset.
 // Expected: Saved text (whole and in pieces) and every read equal the model's.
 
 #include <gtest/gtest.h>
@@ -102,3 +102,52 @@ TEST(LargeIni, SaveMatchesThePlainModel) {
 }
 
 }  // namespace
+
+namespace {
+
+struct HugeCase {
+  const char* name;
+  std::string (*input)(std::size_t size);
+  std::string (*reset)(std::size_t size);  // the input saved after the pending record's reset
+};
+
+const HugeCase kHugeCases[] = {
+    {"one huge line", [](std::size_t size) { return Cat("[UpdateState]\r\nPendingFlag=1\r\nJunk=", std::string(size, 'x')); },
+     [](std::size_t size) {
+       return Cat("[UpdateState]\r\nPendingFlag=0\r\nJunk=", std::string(size, 'x'), "\r\nPendingFN=\r\n\r\n");
+     }},
+    {"one huge section header", [](std::size_t size) { return Cat("[", std::string(size, 'S'), "]\r\nk=v\r\n"); },
+     [](std::size_t size) {
+       return Cat("[", std::string(size, 'S'), "]\r\nk=v\r\n\r\n[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n");
+     }},
+};
+
+}  // namespace
+
+// One line and one section header of 64 MiB, far longer than any buffer or piece of the
+// load and the save, reset as the tool resets the file (which meets a large file end to
+// end in BadInputTest.cpp). The plain model is slow on such lines: the expected text is
+// built here, and matched against the model's on a small one.
+TEST(LargeIni, OneHugeLineOrSectionHeader) {
+  for (const HugeCase& c : kHugeCases) {
+    for (const std::size_t size : {std::size_t{1} << 10, std::size_t{64} << 20}) {
+      const std::string where = Cat(c.name, ", ", std::to_string(size), " bytes");
+      const std::string expected = c.reset(size);
+      if (size < (std::size_t{1} << 20)) {
+        IniReference model(c.input(size));
+        model.Write("UpdateState", "PendingFlag", "0");
+        model.Write("UpdateState", "PendingFN", "");
+        ASSERT_EQ(expected, model.Save()) << where << ": the expected text is not the model's";
+      }
+      IniDocument doc;
+      doc.Load(c.input(size));
+      doc.WriteInteger("UpdateState", "PendingFlag", 0);
+      doc.WriteString("UpdateState", "PendingFN", "");
+      std::string pieces;
+      doc.Save([&pieces](const char* data, std::size_t length) { pieces.append(data, length); });
+      EXPECT_TRUE(pieces == expected) << where << ": saved in pieces";
+      EXPECT_TRUE(doc.SaveToString() == expected) << where << ": saved whole";
+      EXPECT_EQ(doc.SavedSize(), expected.size()) << where;
+    }
+  }
+}

@@ -14,7 +14,7 @@ Exit status 1 if a copy did not exit with 0, the file did not end reset with its
 records, a temporary file was left, or a key that the other program's profile API call
 reported written is missing from the file after the tool's runs. Beside the writer a run
 may also give up, as the tool does when the file keeps changing under it: exit 1 and an
-"Application Error" box, which the script answers (xdotool, on the session's display) and
+"Application Error" box, which the script answers (tests/support/AnswerBoxes.exe) and
 counts; a run that neither ends nor shows that box fails the check.
 
 Check: The file shared with another program (end to end)
@@ -51,16 +51,11 @@ def session_display(prefix):
                            prefix.build], check=True, capture_output=True, text=True).stdout.strip()
 
 
-def answer_error_box(display):
+def answer_error_box(prefix):
     """Presses OK in the tool's "Application Error" box, if one is shown; True if it was."""
-    env = dict(os.environ, DISPLAY=display)
-    found = subprocess.run(["xdotool", "search", "--name", "^Application Error$"], env=env, capture_output=True,
-                           text=True).stdout.split()
-    for window in found:
-        # Without a window manager a window takes keys only once given the focus.
-        subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "Return"], env=env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return bool(found)
+    answerer = os.path.join(prefix.build, "tests", "support", "AnswerBoxes.exe")
+    return subprocess.run(prefix.command(answerer) + ["Application Error"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0
 
 
 def run_tool(prefix, display):
@@ -73,7 +68,7 @@ def run_tool(prefix, display):
         pass
     deadline = time.monotonic() + RUN_LIMIT_S
     while time.monotonic() < deadline:
-        if answer_error_box(display):
+        if answer_error_box(prefix):
             try:
                 return "box" if process.wait(30) == 1 else "hung"
             except subprocess.TimeoutExpired:

@@ -8,38 +8,39 @@
 
 #include <string>
 
-#include "runtime/ExitCodes.h"
 #include "tests/support/HardwareFault.h"
 #include "tests/support/ToolProcess.h"
 
-TEST(ModuleRunner, FaultsAtTheEdgesOfARun) {
+namespace {
+
+constexpr DWORD kOwnFilterExit = 77;  // 78: the run left its own filter in place
+
+// Runs the probe in `mode`: it ends with `exitCode`, showing one box captioned
+// `boxCaption`, or none for null. The wine_session fixture gives the display on which
+// the boxes are windows.
+void ExpectProbeRun(const char* mode, DWORD exitCode, const char* boxCaption) {
   const std::string probe = PathFromEnvironment("RUN_MODULES_PROBE_EXE");
   ASSERT_FALSE(probe.empty()) << "RUN_MODULES_PROBE_EXE is set by CTest";
-  constexpr DWORD kOwnFilterExit = 77;  // 78: the run left its own filter in place
-  struct Case {
-    const char* mode;
-    DWORD exitCode;
-    bool forAccessViolation;  // the code stands for the fault being an access violation
-    const char* boxCaption;   // the one box shown, or null for none
-  } const cases[] = {
-      {"finalize-access-violation", kExitRuntimeAccessViolation, true, nullptr},
-      {"crash-after-failed-start", kOwnFilterExit, false, "Error"},
-      {"crash-after-run", kOwnFilterExit, false, nullptr},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.mode);
-    const ProcessResult run = RunProcess(Quoted(probe) + " " + c.mode);
-    ASSERT_TRUE(Started(run));
-    EXPECT_FALSE(run.timedOut);
-    if (c.forAccessViolation) {
-      ExpectAccessViolationExitCode(run.exitCode, c.exitCode);
-    } else {
-      EXPECT_EQ(run.exitCode, c.exitCode);
-    }
-    if (!HasDisplay()) continue;  // without a display no box is a window
-    ASSERT_EQ(run.boxes.size(), c.boxCaption ? 1u : 0u);
-    if (c.boxCaption) {
-      EXPECT_EQ(run.boxes[0].caption, c.boxCaption);
-    }
+  ASSERT_TRUE(HasDisplay()) << "the wine_session fixture gives a display";
+  const ProcessResult run = RunProcess(Quoted(probe) + " " + mode);
+  ASSERT_TRUE(Started(run)) << mode;
+  EXPECT_FALSE(run.timedOut) << mode;
+  EXPECT_EQ(run.exitCode, exitCode) << mode;
+  ASSERT_EQ(run.boxes.size(), boxCaption ? 1u : 0u) << mode;
+  if (boxCaption) {
+    EXPECT_EQ(run.boxes[0].caption, boxCaption) << mode;
   }
+}
+
+}  // namespace
+
+TEST(ModuleRunner, FaultsAfterTheRunReachTheProcesssOwnFilter) {
+  ExpectProbeRun("crash-after-failed-start", kOwnFilterExit, "Error");
+  ExpectProbeRun("crash-after-run", kOwnFilterExit, nullptr);
+}
+
+// Its own CTest entry: skipped where a null write is not an access violation.
+TEST(ModuleRunner, AccessViolationInAFinalisation) {
+  ExpectProbeRun("finalize-access-violation", NullWriteExitCode(), nullptr);
+  SKIP_UNLESS_NULL_WRITE_IS_ACCESS_VIOLATION();
 }

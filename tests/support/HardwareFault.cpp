@@ -1,12 +1,9 @@
 #include "tests/support/HardwareFault.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <string>
 
 #include "handles/KernelHandles.h"
+#include "runtime/ExitCodes.h"
 
 namespace {
 
@@ -39,16 +36,11 @@ DWORD NullWriteExceptionCode() {
 
 }  // namespace
 
-void ExpectAccessViolationExitCode(DWORD exitCode, DWORD expected) {
+bool NullWriteIsAccessViolation() {
   static const DWORD nullWriteRaises = NullWriteExceptionCode();
-  if (nullWriteRaises != EXCEPTION_ILLEGAL_INSTRUCTION) {
-    EXPECT_EQ(exitCode, expected);
-    return;
-  }
-  const std::string reason = "exit code " + std::to_string(expected) + " not checked (the run gave " +
-                             std::to_string(exitCode) +
-                             "): a null write here raises EXCEPTION_ILLEGAL_INSTRUCTION (c000001d), not an "
-                             "access violation, as under qemu-i386 user-mode emulation";
-  std::printf("%s\n", reason.c_str());
-  ::testing::Test::RecordProperty("unchecked_exit_code", reason);
+  return nullWriteRaises == EXCEPTION_ACCESS_VIOLATION;
+}
+
+DWORD NullWriteExitCode() {
+  return NullWriteIsAccessViolation() ? kExitRuntimeAccessViolation : kExitRuntimeErrorObject;
 }

@@ -10,60 +10,6 @@
 
 namespace {
 
-struct BoxSearch {
-  DWORD processId;
-  std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectDialogs(HWND window, LPARAM context) {
-  auto* search = reinterpret_cast<BoxSearch*>(context);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  char className[32] = {};
-  GetClassNameA(window, className, sizeof className);
-  if (owner == search->processId && std::string(className) == "#32770" && IsWindowVisible(window))
-    search->found.push_back(window);
-  return TRUE;
-}
-
-std::string WindowText(HWND window) {
-  std::string text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-
-struct ChildSearch {
-  std::string longestStatic;
-  HWND firstButton = nullptr;
-};
-
-BOOL CALLBACK InspectChild(HWND child, LPARAM context) {
-  auto* search = reinterpret_cast<ChildSearch*>(context);
-  char className[32] = {};
-  GetClassNameA(child, className, sizeof className);
-  const std::string name = className;
-  if (name == "Static") {
-    const std::string text = WindowText(child);
-    if (text.size() > search->longestStatic.size()) search->longestStatic = text;
-  } else if (name == "Button" && !search->firstButton) {
-    search->firstButton = child;
-  }
-  return TRUE;
-}
-
-SeenMessageBox ReadAndDismiss(HWND box) {
-  ChildSearch children;
-  EnumChildWindows(box, InspectChild, reinterpret_cast<LPARAM>(&children));
-  SeenMessageBox seen{WindowText(box), children.longestStatic};
-  if (HWND ok = GetDlgItem(box, IDOK)) {
-    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok));
-  } else if (children.firstButton) {
-    PostMessageA(box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(children.firstButton), BN_CLICKED),
-                 reinterpret_cast<LPARAM>(children.firstButton));
-  }
-  return seen;
-}
-
 // The program of a command line as CreateProcess reads it without an application name:
 // the quoted first part, or everything up to the first blank.
 std::string ProgramOf(const std::string& commandLine) {
@@ -112,12 +58,9 @@ std::string StartErrorText(const std::string& call, const std::string& commandLi
 
 // Reads and answers the dialog boxes of `processId` that are not in `answered` yet.
 void AnswerBoxes(DWORD processId, std::vector<HWND>& answered, std::vector<SeenMessageBox>& seen) {
-  BoxSearch search{processId, {}};
-  EnumWindows(CollectDialogs, reinterpret_cast<LPARAM>(&search));
-  for (HWND box : search.found) {
+  for (HWND box : DialogBoxesOf(processId)) {
     if (std::find(answered.begin(), answered.end(), box) != answered.end()) continue;
-    Sleep(100);  // let the box finish laying out its text
-    seen.push_back(ReadAndDismiss(box));
+    seen.push_back(ReadAndAnswer(box));
     answered.push_back(box);
   }
 }

@@ -9,10 +9,7 @@
 #include <string>
 #include <vector>
 
-struct SeenMessageBox {
-  std::string caption;
-  std::string text;
-};
+#include "tests/support/MessageBoxes.h"
 
 // The standard error handle the program is given.
 enum class ErrorHandle {
