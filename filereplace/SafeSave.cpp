@@ -71,37 +71,20 @@ SafeFileWriter::SafeFileWriter(std::string targetPath, TargetSnapshot original, 
   bool keepsWhatItIs = true;
   if (exists) {
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) FailCreate();
-    // Asks for what the rename needs of the target too, so that a target we may write but
-    // not replace is known before any temporary file exists. A sharing violation means
-    // another process holds it without letting others write or delete it.
-    FileHandle probe;
-    const DWORD error = AttemptWithin(budget_, Step::Probe, IsSharingViolation, [&] {
-      probe.reset(CreateFileA(target_.c_str(), GENERIC_WRITE | DELETE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-      return static_cast<bool>(probe);
-    });
-    if (error == ERROR_ACCESS_DENIED) {
-      // No right to delete it, so none to replace it: written in place, where a target we
-      // may not write either fails as a plain overwrite would.
-      RemoveAbandonedTemporaries();
-      OpenInPlace();
-      return;
-    }
-    if (error != ERROR_SUCCESS) FailCreate();
-    // Let go at once: while a handle with data or delete access is open, another program's
-    // open that does not share that access fails, and what follows takes a few
-    // milliseconds under Wine. What the file is is read through a handle with no such
-    // access, which takes no part in sharing (IoCheckShareAccess, learn.microsoft.com):
-    // others' opens go through while it is held.
-    probe.reset();
+    // What the file is, and whether we may replace it, are read through a handle with no
+    // data or delete access, which takes no part in sharing (IoCheckShareAccess,
+    // learn.microsoft.com): others' opens go through while it is held, and no holder
+    // refuses it. A target we may write but not replace is known before any temporary
+    // file exists, and written in place, where a target we may not write either fails as
+    // a plain overwrite would. A holder that lets no one write is met by the check.
     const FileHandle look(CreateFileA(target_.c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     keepsWhatItIs = look && IsOwnPlainFile(look.get(), target_, attributes, finalFolder_) &&
                     !HasStorageANewFileLoses(look.get()) &&
                     GetFileInformationByHandleEx(look.get(), FileBasicInfo, &times, sizeof times) &&
-                    security.Read(target_, look.get());
+                    security.Read(target_, look.get()) &&
+                    Attempt(Step::Probe, [&] { return MayReplace(target_, security); }) == ERROR_SUCCESS;
   }
   RemoveAbandonedTemporaries();
   if (!keepsWhatItIs ||

@@ -6,9 +6,12 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "handles/KernelHandles.h"
+
+class FileSecurity;
 
 namespace filereplace {
 
@@ -50,6 +53,13 @@ void Flush(HANDLE file);
 
 // True when `file` holds exactly `expected`, compared byte for byte.
 bool Holds(HANDLE file, std::string_view expected);
+
+// True when this process may replace the file `target`, whose security is `security`:
+// write it, and delete it, which the system grants where the file's DACL grants DELETE or
+// its folder's grants FILE_DELETE_CHILD (File Security and Access Rights,
+// learn.microsoft.com). Learnt from the security alone, with no handle that takes part in
+// sharing; false, with the last error set, when it may not or cannot be told.
+bool MayReplace(const std::string& target, const FileSecurity& security);
 
 // The handle's file deleted as the handle closes, through the handle: never another file
 // that the name may have come to mean.

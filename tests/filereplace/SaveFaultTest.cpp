@@ -348,18 +348,15 @@ TEST_F(SaveFaultTest, RefusalsGoInPlaceAndPassingLocksAreWaitedOut) {
        {{Step::Probe, 0}, {Step::CreateTemporary, 1}}},
       {"the target's path not found by its attributes", Failing(Step::Attributes, 1, ERROR_PATH_NOT_FOUND), false,
        {Route::Atomic}, {{Step::Probe, 0}, {Step::CreateTemporary, 1}}},
-      // The first open, which asks for what a rename needs.
+      // Whether the target may be replaced, learnt from its security: never waited for, as
+      // no holder takes part in it; any answer but yes sends the bytes in place.
       {"no right to replace the target", Failing(Step::Probe, 1, ERROR_ACCESS_DENIED), false, {Route::InPlace},
        {{Step::Probe, 1}, {Step::CreateTemporary, 0}, {Step::Flush, 1}}},
       {"no right to replace the target, none to write it",
        Failing(Step::Probe, 1, ERROR_ACCESS_DENIED).And(Step::OpenInPlace, 1, ERROR_ACCESS_DENIED, kForever), true,
        {Route::InPlace}, {{Step::OpenInPlace, 1}}},
-      {"the target gone before the first open", Failing(Step::Probe, 1, ERROR_FILE_NOT_FOUND), true, {},
-       {{Step::Probe, 1}, {Step::CreateTemporary, 0}}},
-      {"first open shared twice, then allowed", Failing(Step::Probe, 1, ERROR_SHARING_VIOLATION, 2), false,
-       {Route::Atomic}, {{Step::Probe, 3}}},
-      {"first open shared for good", Failing(Step::Probe, 1, ERROR_SHARING_VIOLATION, kForever), true, {},
-       {{Step::Probe, kAllAttempts}}},
+      {"whether it may be replaced cannot be told", Failing(Step::Probe, 1, ERROR_INVALID_SECURITY_DESCR), false,
+       {Route::InPlace}, {{Step::Probe, 1}, {Step::CreateTemporary, 0}}},
       // The rename: in use (access denied or a sharing violation) is waited for, then the
       // bytes go in place; a system that does not know the rename with POSIX semantics gets
       // the classic one, and is not asked again.
@@ -385,8 +382,8 @@ TEST_F(SaveFaultTest, RefusalsGoInPlaceAndPassingLocksAreWaitedOut) {
        {Route::Atomic}, {{Step::PosixRename, 3}}},
       {"rename with POSIX semantics shared twice", Failing(Step::PosixRename, 1, ERROR_SHARING_VIOLATION, 2), false,
        {Route::Atomic}, {{Step::PosixRename, 3}, {Step::Replace, 3}}},
-      {"one budget: first open shared twice, rename denied for good",
-       Failing(Step::Probe, 1, ERROR_SHARING_VIOLATION, 2).And(Step::Replace, 1, ERROR_ACCESS_DENIED, kForever),
+      {"one budget: check shared twice, rename denied for good",
+       Failing(Step::Check, 1, ERROR_SHARING_VIOLATION, 2).And(Step::Replace, 1, ERROR_ACCESS_DENIED, kForever),
        false, {Route::InPlace}, {{Step::Replace, kAllAttempts - 2}}},
       {"rename denied, the file in place shared for good",
        Failing(Step::Replace, 1, ERROR_ACCESS_DENIED, kForever).And(Step::OpenInPlace, 1, ERROR_SHARING_VIOLATION,
@@ -787,12 +784,14 @@ TEST_F(SaveFaultTest, UnwritableTargetsFailWithCannotCreateFile) {
     DWORD sharing;  // another handle holds the file open with this sharing; ~0: none
     bool readOnly;
     bool directory = false;  // a directory of the file's name, which reads as empty
+    // Known from the attributes, before any temporary file is made. A holder is met only
+    // by the check and the rename: nothing before them opens the file with an access
+    // that takes part in sharing, so as not to refuse the holder's own writes.
+    bool knownFirst = true;
   } const cases[] = {
-      {"held open, others may read only", FILE_SHARE_READ, false},
-      // The first open asks for delete access too, which such a holder refuses: known
-      // before any temporary file is made, as the exclusive open of a plain overwrite
-      // would be refused.
-      {"held open, others may read and write but not delete", FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+      {"held open, others may read only", FILE_SHARE_READ, false, false, false},
+      {"held open, others may read and write but not delete", FILE_SHARE_READ | FILE_SHARE_WRITE, false, false,
+       false},
       {"read-only attribute", ~0u, true},
       {"a directory of the file's name", ~0u, false, true},
   };
@@ -812,7 +811,7 @@ TEST_F(SaveFaultTest, UnwritableTargetsFailWithCannotCreateFile) {
     const RaisedError error = SaveChanged(target_);
     holder.reset();
     SetFileAttributesA(target_.c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(g_injection.Seen(Step::CreateTemporary), 0) << c.name;
+    EXPECT_EQ(g_injection.Seen(Step::CreateTemporary) == 0, c.knownFirst) << c.name;
     EXPECT_TRUE(error.raised) << c.name;
     EXPECT_EQ(error.className, "EFCreateError") << c.name;
     EXPECT_EQ(error.message, "Cannot create file " + target_) << c.name;
