@@ -160,8 +160,10 @@ DWORD InjectFault(Step step) {
 
 void RecordRoute(Route route) { g_injection.routes.push_back(route); }
 
-// The budget's pauses: the holders here are let go at given steps, not after a time.
-void WINAPI NoSleep(DWORD) {}
+// The budget's pauses, recorded and not slept: the holders here are let go at given
+// steps, not after a time.
+std::vector<DWORD> g_pausesMs;
+void WINAPI RecordPause(DWORD ms) { g_pausesMs.push_back(ms); }
 
 Injection Failing(Step step, int at, DWORD error = ERROR_WRITE_FAULT, int times = 1) {
   return Injection().And(step, at, error, times);
@@ -213,6 +215,7 @@ protected:
     target_ = folder_ + "\\BST_UpdateInfo.ini";
     g_injection = {};
     g_shortWriteAt = g_writes = 0;
+    g_pausesMs.clear();
   }
   void TearDown() override {
     g_holder.reset();
@@ -225,7 +228,7 @@ protected:
     calls.fault = InjectFault;
     calls.route = RecordRoute;
     calls.write = ShortWrite;
-    calls.sleep = NoSleep;
+    calls.sleep = RecordPause;
     return calls;
   }
   filereplace::Calls calls_ = TestCalls();
@@ -506,6 +509,59 @@ void AnswerAsWindows(filereplace::Calls& calls, bool answer = true) {
   calls.information = answer ? AnswerInformation : system.information;
   calls.informationEx = answer ? AnswerInformationEx : system.informationEx;
   calls.finalPath = answer ? AnswerFinalPath : system.finalPath;
+}
+
+// The budget's pauses grow from 20 ms, a scanner's hold, to 200 ms, five in all, about half
+// a second, shared by every wait of the save.
+TEST_F(SaveFaultTest, TheBudgetsPausesGrowFrom20To200Ms) {
+  struct Case {
+    const char* name;
+    Injection injection;
+    std::vector<DWORD> pausesMs;
+  } const cases[] = {
+      {"rename denied once", Failing(Step::Replace, 1, ERROR_ACCESS_DENIED), {20}},
+      {"rename denied four times", Failing(Step::Replace, 1, ERROR_ACCESS_DENIED, 4), {20, 40, 80, 160}},
+      {"rename denied for good", Failing(Step::Replace, 1, ERROR_ACCESS_DENIED, kForever), {20, 40, 80, 160, 200}},
+      {"check shared twice, rename denied for good",
+       Failing(Step::Check, 1, ERROR_SHARING_VIOLATION, 2).And(Step::Replace, 1, ERROR_ACCESS_DENIED, kForever),
+       {20, 40, 80, 160, 200}},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(target_, kSmallIni);
+    g_injection = c.injection;
+    g_pausesMs.clear();
+    EXPECT_FALSE(SaveChanged(target_).raised) << c.name;
+    EXPECT_EQ(g_pausesMs, c.pausesMs) << c.name;
+  }
+}
+
+// The check compares the target with its snapshot piece by piece, up to 1 MiB a read: a
+// target whose last read gives one byte (a file of one byte, or of 1 MiB and one) is as
+// unchanged as any, on either route.
+TEST_F(SaveFaultTest, TheCheckTakesATargetWhoseLastReadIsOneByte) {
+  std::string large = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n[Bulk]\r\nk=";
+  large += std::string((1 << 20) + 1 - large.size() - 2, 'a') + "\r\n";
+  ASSERT_EQ(large.size(), (1u << 20) + 1);
+  struct Case {
+    const char* name;
+    std::string old;
+    Injection injection;
+    Route route;
+  } const cases[] = {
+      {"one byte, renamed over", "x", {}, Route::Atomic},
+      {"one byte, in place", "x", Failing(Step::Probe, 1, ERROR_ACCESS_DENIED), Route::InPlace},
+      {"1 MiB and one byte, renamed over", large, {}, Route::Atomic},
+      {"1 MiB and one byte, in place", large, Failing(Step::Probe, 1, ERROR_ACCESS_DENIED), Route::InPlace},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(target_, c.old);
+    g_injection = c.injection;
+    const RaisedError error = SaveChanged(target_);
+    EXPECT_FALSE(error.raised) << c.name << ": " << error.className << " " << error.message;
+    EXPECT_NE(ReadBytes(target_).find("PendingFlag=0\r\n"), std::string::npos) << c.name;
+    EXPECT_EQ(g_injection.routes, std::vector<Route>{c.route}) << c.name;
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"}) << c.name;
+  }
 }
 
 TEST_F(SaveFaultTest, TargetsANewFileWouldChangeAreWrittenInPlace) {
