@@ -11,7 +11,7 @@ using namespace filereplace::steps;
 using filereplace::Route;
 using filereplace::Step;
 
-// The original's way, kept for where the atomic route cannot go: opened, or created,
+// The plain overwrite, for where the rename cannot go: the target opened, or created,
 // held exclusively while written, so that no one writes between the check and the
 // overwrite and no reader sees the file half-written. The file is lengthened before the
 // first write where the new bytes are more (GrowInPlace) and its old end cut off only once

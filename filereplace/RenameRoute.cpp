@@ -154,10 +154,14 @@ DWORD SafeFileWriter::RenameOverTarget(FileHandle& check) {
       const DWORD error = Attempt(Step::PosixRename, [&] {
         return RenameOver(temporary_.get(), target_, kFileRenameInfoEx, replace | kRenamePosixSemantics);
       });
-      if (!IsClassRefused(error)) {
+      if (!IsClassRefused(error) && !IsInUse(error)) {
         SetLastError(error);
         return error == ERROR_SUCCESS;
       }
+      // Unknown, or refused as in use: a file system or redirector that takes the class
+      // but not its replace of an open target refuses it while our check's handle is open,
+      // at every try, and a holder that shares no delete refuses both renames alike. So
+      // the classic rename from here on, at once.
       posixRenameRefused_ = true;
     }
     // The classic rename is refused while any handle is open on the target, the check's

@@ -39,11 +39,6 @@ using namespace filereplace::steps;
 using filereplace::Route;
 using filereplace::Step;
 
-// NTFS refuses a replacing rename with access denied while the target has any open
-// handle, whoever holds it and whatever it shares (MS-FSCC, FileRenameInformation); a
-// holder that does not share delete gives a sharing violation.
-bool IsInUse(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED; }
-
 // The attributes a plain overwrite keeps and a new file can be given. Offline is left
 // out: it tells that the data lives elsewhere, which a new file's data does not.
 constexpr DWORD kKeptAttributes =

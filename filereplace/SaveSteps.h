@@ -44,6 +44,10 @@ DWORD AttemptWithin(Budget& budget, Step step, bool (*retry)(DWORD), Call call) 
 }
 
 inline bool IsSharingViolation(DWORD error) { return error == ERROR_SHARING_VIOLATION; }
+// NTFS refuses a replacing rename with access denied while the target has any open
+// handle, whoever holds it and whatever it shares (MS-FSCC, FileRenameInformation); a
+// holder that does not share delete gives a sharing violation.
+inline bool IsInUse(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED; }
 inline bool IsNameTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
 [[noreturn]] void FailWrite();

@@ -12,7 +12,10 @@
 // - SetFileInformationByHandle and FILE_RENAME_INFO (learn.microsoft.com): FileRenameInfoEx
 //   with FILE_RENAME_FLAG_POSIX_SEMANTICS from Windows 10 1709 on; an older system answers
 //   an unknown class with ERROR_INVALID_PARAMETER (Wine does too, measured), file systems
-//   and redirectors that lack it with ERROR_NOT_SUPPORTED or ERROR_INVALID_FUNCTION.
+//   and redirectors that lack it with ERROR_NOT_SUPPORTED or ERROR_INVALID_FUNCTION. One
+//   that takes the class but cannot replace an open target with it answers as a classic
+//   replacing rename does there (access denied, MS-FSCC above), at every try while the
+//   check's own handle is open; Wine knows no such class, so that answer is given here.
 // - CreateFile: ERROR_ACCESS_DENIED without the access asked for (DELETE, to replace);
 //   ERROR_DISK_FULL, ERROR_DISK_QUOTA_EXCEEDED (1295) and ERROR_FILENAME_EXCED_RANGE where
 //   a new name cannot be made; ERROR_FILE_EXISTS for CREATE_NEW on a taken name;
@@ -381,10 +384,14 @@ TEST_F(SaveFaultTest, RefusalsGoInPlaceAndPassingLocksAreWaitedOut) {
       {"rename with POSIX semantics not implemented",
        Failing(Step::PosixRename, 1, ERROR_CALL_NOT_IMPLEMENTED, kForever), false, {Route::Atomic},
        {{Step::PosixRename, 1}}},
-      {"rename with POSIX semantics denied twice", Failing(Step::PosixRename, 1, ERROR_ACCESS_DENIED, 2), false,
-       {Route::Atomic}, {{Step::PosixRename, 3}}},
-      {"rename with POSIX semantics shared twice", Failing(Step::PosixRename, 1, ERROR_SHARING_VIOLATION, 2), false,
-       {Route::Atomic}, {{Step::PosixRename, 3}, {Step::Replace, 3}}},
+      // Refused as in use: what a file system that takes the class but not its replace of
+      // an open target answers at every try, our check's handle being open; the classic
+      // rename at once, without a pause, and from then on.
+      {"rename with POSIX semantics denied for good", Failing(Step::PosixRename, 1, ERROR_ACCESS_DENIED, kForever),
+       false, {Route::Atomic}, {{Step::PosixRename, 1}, {Step::Replace, 1}}},
+      {"rename with POSIX semantics shared for good",
+       Failing(Step::PosixRename, 1, ERROR_SHARING_VIOLATION, kForever), false, {Route::Atomic},
+       {{Step::PosixRename, 1}, {Step::Replace, 1}}},
       {"one budget: check shared twice, rename denied for good",
        Failing(Step::Check, 1, ERROR_SHARING_VIOLATION, 2).And(Step::Replace, 1, ERROR_ACCESS_DENIED, kForever),
        false, {Route::InPlace}, {{Step::Replace, kAllAttempts - 2}}},
@@ -655,6 +662,27 @@ TEST_F(SaveFaultTest, AScannersShortHoldIsWaitedForAndTheFileStillReplaced) {
   }
   // Asked once a save: Wine refuses that class; Windows 10 renames with it at once.
   EXPECT_EQ(g_injection.Seen(Step::PosixRename), 1);
+  EXPECT_TRUE(ReadBytes(target_) == saved);
+  EXPECT_EQ(g_injection.routes, std::vector<Route>{Route::Atomic});
+}
+
+// The rename with POSIX semantics refused as in use sends the save to the classic rename,
+// which a real holder that shares no delete refuses until it lets go: waited for, then
+// renamed, the POSIX rename not asked again.
+TEST_F(SaveFaultTest, AfterThePosixRenameIsRefusedAsInUseTheClassicRenameWaitsForAHolder) {
+  WriteBytes(target_, kSmallIni);
+  ASSERT_FALSE(SaveChanged(target_).raised);
+  const std::string saved = ReadBytes(target_);
+  WriteBytes(target_, kSmallIni);
+  g_injection = Failing(Step::PosixRename, 1, ERROR_ACCESS_DENIED, kForever);
+  g_holder.reset(CreateFileA(target_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(g_holder);
+  EXPECT_FALSE(SaveChanged(target_).raised);
+  EXPECT_FALSE(g_holder) << "the save never tried the rename twice";
+  EXPECT_EQ(g_injection.Seen(Step::PosixRename), 1);
+  EXPECT_EQ(g_injection.Seen(Step::Replace), 2);
+  EXPECT_EQ(g_pausesMs, std::vector<DWORD>{20});
   EXPECT_TRUE(ReadBytes(target_) == saved);
   EXPECT_EQ(g_injection.routes, std::vector<Route>{Route::Atomic});
 }
