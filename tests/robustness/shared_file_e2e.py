@@ -204,7 +204,7 @@ def main():
         # rename with POSIX semantics, so every run here leaves that window). The writer
         # writes once every pause and more, and the window is under 1.5 ms (shared_file_test
         # measures it), so a run loses at most one key; how often one is lost is a figure of
-        # the report, over many rounds (none of 20 runs, 12 rounds, measured), not a pass or a
+        # the report, over many rounds (none in 40 runs over 22 rounds, measured), not a pass or a
         # fail of one round.
         if tool["lost"] > tool["runs_beside"]:
             failures.append("more keys lost (%d) than runs of the tool beside the writer could lose" % tool["lost"])
