@@ -13,7 +13,8 @@
 namespace filereplace {
 
 // Each step of a save that a test may make fail with a Win32 error of its choice.
-// PosixRename is the rename that replaces a target others hold open (Windows 10 1709 and
+// Probe is the answer whether this process may replace the target, learnt from its
+// security (ERROR_ACCESS_DENIED: written in place); PosixRename is the rename that replaces a target others hold open (Windows 10 1709 and
 // later); Replace each whole attempt at the rename, that one and the classic rename it
 // falls back to; Grow the in-place route's lengthening of the target before its first
 // write; Check each look at the target, just before it is replaced or overwritten, that

@@ -44,6 +44,22 @@ bool FileSecurity::Read(const std::string& path, HANDLE file) {
   return ReadParts(file, kRequired | LABEL_SECURITY_INFORMATION) || ReadParts(file, kRequired);
 }
 
+bool FileSecurity::ReadFrom(HANDLE file) { return ReadParts(file, kRequired); }
+
+bool FileSecurity::Grants(HANDLE token, DWORD access) const {
+  if (!descriptor_) return false;
+  GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+  MapGenericMask(&access, &mapping);
+  // Room for the privileges a check may name (none for these rights).
+  alignas(PRIVILEGE_SET) char privileges[sizeof(PRIVILEGE_SET) + 4 * sizeof(LUID_AND_ATTRIBUTES)];
+  DWORD privilegesSize = sizeof privileges;
+  DWORD granted = 0;
+  BOOL status = FALSE;
+  return AccessCheck(descriptor_.get(), token, access, &mapping, reinterpret_cast<PRIVILEGE_SET*>(privileges),
+                     &privilegesSize, &granted, &status) &&
+         status && (granted & access) == access;
+}
+
 DWORD FileSecurity::AccessToWrite() const {
   return WRITE_DAC | WRITE_OWNER | (parts_ & SACL_SECURITY_INFORMATION ? ACCESS_SYSTEM_SECURITY : 0);
 }

@@ -14,6 +14,12 @@ public:
   // Reads the security of the file `path`, open as `file` with READ_CONTROL. False when
   // its owner, group or DACL cannot be read.
   bool Read(const std::string& path, HANDLE file);
+  // Reads the owner, group and DACL of the file or folder open as `file` with READ_CONTROL.
+  bool ReadFrom(HANDLE file);
+  // True when what was read grants all of `access` to `token` (an impersonation or
+  // identification token), as the system would grant it on an open: AccessCheck against
+  // the file's generic mapping.
+  bool Grants(HANDLE token, DWORD access) const;
   // What the handle of the receiving file must be allowed to do, beyond writing it.
   DWORD AccessToWrite() const;
   // Puts what Read found on `file`; false when the system refuses any part of it.

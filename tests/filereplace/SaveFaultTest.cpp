@@ -12,7 +12,10 @@
 // - SetFileInformationByHandle and FILE_RENAME_INFO (learn.microsoft.com): FileRenameInfoEx
 //   with FILE_RENAME_FLAG_POSIX_SEMANTICS from Windows 10 1709 on; an older system answers
 //   an unknown class with ERROR_INVALID_PARAMETER (Wine does too, measured), file systems
-//   and redirectors that lack it with ERROR_NOT_SUPPORTED or ERROR_INVALID_FUNCTION.
+//   and redirectors that lack it with ERROR_NOT_SUPPORTED or ERROR_INVALID_FUNCTION. One
+//   that takes the class but cannot replace an open target with it answers as a classic
+//   replacing rename does there (access denied, MS-FSCC above), at every try while the
+//   check's own handle is open; Wine knows no such class, so that answer is given here.
 // - CreateFile: ERROR_ACCESS_DENIED without the access asked for (DELETE, to replace);
 //   ERROR_DISK_FULL, ERROR_DISK_QUOTA_EXCEEDED (1295) and ERROR_FILENAME_EXCED_RANGE where
 //   a new name cannot be made; ERROR_FILE_EXISTS for CREATE_NEW on a taken name;
@@ -160,8 +163,10 @@ DWORD InjectFault(Step step) {
 
 void RecordRoute(Route route) { g_injection.routes.push_back(route); }
 
-// The budget's pauses: the holders here are let go at given steps, not after a time.
-void WINAPI NoSleep(DWORD) {}
+// The budget's pauses, recorded and not slept: the holders here are let go at given
+// steps, not after a time.
+std::vector<DWORD> g_pausesMs;
+void WINAPI RecordPause(DWORD ms) { g_pausesMs.push_back(ms); }
 
 Injection Failing(Step step, int at, DWORD error = ERROR_WRITE_FAULT, int times = 1) {
   return Injection().And(step, at, error, times);
@@ -213,6 +218,7 @@ protected:
     target_ = folder_ + "\\BST_UpdateInfo.ini";
     g_injection = {};
     g_shortWriteAt = g_writes = 0;
+    g_pausesMs.clear();
   }
   void TearDown() override {
     g_holder.reset();
@@ -225,7 +231,7 @@ protected:
     calls.fault = InjectFault;
     calls.route = RecordRoute;
     calls.write = ShortWrite;
-    calls.sleep = NoSleep;
+    calls.sleep = RecordPause;
     return calls;
   }
   filereplace::Calls calls_ = TestCalls();
@@ -348,18 +354,15 @@ TEST_F(SaveFaultTest, RefusalsGoInPlaceAndPassingLocksAreWaitedOut) {
        {{Step::Probe, 0}, {Step::CreateTemporary, 1}}},
       {"the target's path not found by its attributes", Failing(Step::Attributes, 1, ERROR_PATH_NOT_FOUND), false,
        {Route::Atomic}, {{Step::Probe, 0}, {Step::CreateTemporary, 1}}},
-      // The first open, which asks for what a rename needs.
+      // Whether the target may be replaced, learnt from its security: never waited for, as
+      // no holder takes part in it; any answer but yes sends the bytes in place.
       {"no right to replace the target", Failing(Step::Probe, 1, ERROR_ACCESS_DENIED), false, {Route::InPlace},
        {{Step::Probe, 1}, {Step::CreateTemporary, 0}, {Step::Flush, 1}}},
       {"no right to replace the target, none to write it",
        Failing(Step::Probe, 1, ERROR_ACCESS_DENIED).And(Step::OpenInPlace, 1, ERROR_ACCESS_DENIED, kForever), true,
        {Route::InPlace}, {{Step::OpenInPlace, 1}}},
-      {"the target gone before the first open", Failing(Step::Probe, 1, ERROR_FILE_NOT_FOUND), true, {},
-       {{Step::Probe, 1}, {Step::CreateTemporary, 0}}},
-      {"first open shared twice, then allowed", Failing(Step::Probe, 1, ERROR_SHARING_VIOLATION, 2), false,
-       {Route::Atomic}, {{Step::Probe, 3}}},
-      {"first open shared for good", Failing(Step::Probe, 1, ERROR_SHARING_VIOLATION, kForever), true, {},
-       {{Step::Probe, kAllAttempts}}},
+      {"whether it may be replaced cannot be told", Failing(Step::Probe, 1, ERROR_INVALID_SECURITY_DESCR), false,
+       {Route::InPlace}, {{Step::Probe, 1}, {Step::CreateTemporary, 0}}},
       // The rename: in use (access denied or a sharing violation) is waited for, then the
       // bytes go in place; a system that does not know the rename with POSIX semantics gets
       // the classic one, and is not asked again.
@@ -381,12 +384,16 @@ TEST_F(SaveFaultTest, RefusalsGoInPlaceAndPassingLocksAreWaitedOut) {
       {"rename with POSIX semantics not implemented",
        Failing(Step::PosixRename, 1, ERROR_CALL_NOT_IMPLEMENTED, kForever), false, {Route::Atomic},
        {{Step::PosixRename, 1}}},
-      {"rename with POSIX semantics denied twice", Failing(Step::PosixRename, 1, ERROR_ACCESS_DENIED, 2), false,
-       {Route::Atomic}, {{Step::PosixRename, 3}}},
-      {"rename with POSIX semantics shared twice", Failing(Step::PosixRename, 1, ERROR_SHARING_VIOLATION, 2), false,
-       {Route::Atomic}, {{Step::PosixRename, 3}, {Step::Replace, 3}}},
-      {"one budget: first open shared twice, rename denied for good",
-       Failing(Step::Probe, 1, ERROR_SHARING_VIOLATION, 2).And(Step::Replace, 1, ERROR_ACCESS_DENIED, kForever),
+      // Refused as in use: what a file system that takes the class but not its replace of
+      // an open target answers at every try, our check's handle being open; the classic
+      // rename at once, without a pause, and from then on.
+      {"rename with POSIX semantics denied for good", Failing(Step::PosixRename, 1, ERROR_ACCESS_DENIED, kForever),
+       false, {Route::Atomic}, {{Step::PosixRename, 1}, {Step::Replace, 1}}},
+      {"rename with POSIX semantics shared for good",
+       Failing(Step::PosixRename, 1, ERROR_SHARING_VIOLATION, kForever), false, {Route::Atomic},
+       {{Step::PosixRename, 1}, {Step::Replace, 1}}},
+      {"one budget: check shared twice, rename denied for good",
+       Failing(Step::Check, 1, ERROR_SHARING_VIOLATION, 2).And(Step::Replace, 1, ERROR_ACCESS_DENIED, kForever),
        false, {Route::InPlace}, {{Step::Replace, kAllAttempts - 2}}},
       {"rename denied, the file in place shared for good",
        Failing(Step::Replace, 1, ERROR_ACCESS_DENIED, kForever).And(Step::OpenInPlace, 1, ERROR_SHARING_VIOLATION,
@@ -511,6 +518,59 @@ void AnswerAsWindows(filereplace::Calls& calls, bool answer = true) {
   calls.finalPath = answer ? AnswerFinalPath : system.finalPath;
 }
 
+// The budget's pauses grow from 20 ms, a scanner's hold, to 200 ms, five in all, about half
+// a second, shared by every wait of the save.
+TEST_F(SaveFaultTest, TheBudgetsPausesGrowFrom20To200Ms) {
+  struct Case {
+    const char* name;
+    Injection injection;
+    std::vector<DWORD> pausesMs;
+  } const cases[] = {
+      {"rename denied once", Failing(Step::Replace, 1, ERROR_ACCESS_DENIED), {20}},
+      {"rename denied four times", Failing(Step::Replace, 1, ERROR_ACCESS_DENIED, 4), {20, 40, 80, 160}},
+      {"rename denied for good", Failing(Step::Replace, 1, ERROR_ACCESS_DENIED, kForever), {20, 40, 80, 160, 200}},
+      {"check shared twice, rename denied for good",
+       Failing(Step::Check, 1, ERROR_SHARING_VIOLATION, 2).And(Step::Replace, 1, ERROR_ACCESS_DENIED, kForever),
+       {20, 40, 80, 160, 200}},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(target_, kSmallIni);
+    g_injection = c.injection;
+    g_pausesMs.clear();
+    EXPECT_FALSE(SaveChanged(target_).raised) << c.name;
+    EXPECT_EQ(g_pausesMs, c.pausesMs) << c.name;
+  }
+}
+
+// The check compares the target with its snapshot piece by piece, up to 1 MiB a read: a
+// target whose last read gives one byte (a file of one byte, or of 1 MiB and one) is as
+// unchanged as any, on either route.
+TEST_F(SaveFaultTest, TheCheckTakesATargetWhoseLastReadIsOneByte) {
+  std::string large = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n[Bulk]\r\nk=";
+  large += std::string((1 << 20) + 1 - large.size() - 2, 'a') + "\r\n";
+  ASSERT_EQ(large.size(), (1u << 20) + 1);
+  struct Case {
+    const char* name;
+    std::string old;
+    Injection injection;
+    Route route;
+  } const cases[] = {
+      {"one byte, renamed over", "x", {}, Route::Atomic},
+      {"one byte, in place", "x", Failing(Step::Probe, 1, ERROR_ACCESS_DENIED), Route::InPlace},
+      {"1 MiB and one byte, renamed over", large, {}, Route::Atomic},
+      {"1 MiB and one byte, in place", large, Failing(Step::Probe, 1, ERROR_ACCESS_DENIED), Route::InPlace},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(target_, c.old);
+    g_injection = c.injection;
+    const RaisedError error = SaveChanged(target_);
+    EXPECT_FALSE(error.raised) << c.name << ": " << error.className << " " << error.message;
+    EXPECT_NE(ReadBytes(target_).find("PendingFlag=0\r\n"), std::string::npos) << c.name;
+    EXPECT_EQ(g_injection.routes, std::vector<Route>{c.route}) << c.name;
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"}) << c.name;
+  }
+}
+
 TEST_F(SaveFaultTest, TargetsANewFileWouldChangeAreWrittenInPlace) {
   const std::string old = kSmallIni;
   WriteBytes(target_, old);
@@ -602,6 +662,27 @@ TEST_F(SaveFaultTest, AScannersShortHoldIsWaitedForAndTheFileStillReplaced) {
   }
   // Asked once a save: Wine refuses that class; Windows 10 renames with it at once.
   EXPECT_EQ(g_injection.Seen(Step::PosixRename), 1);
+  EXPECT_TRUE(ReadBytes(target_) == saved);
+  EXPECT_EQ(g_injection.routes, std::vector<Route>{Route::Atomic});
+}
+
+// The rename with POSIX semantics refused as in use sends the save to the classic rename,
+// which a real holder that shares no delete refuses until it lets go: waited for, then
+// renamed, the POSIX rename not asked again.
+TEST_F(SaveFaultTest, AfterThePosixRenameIsRefusedAsInUseTheClassicRenameWaitsForAHolder) {
+  WriteBytes(target_, kSmallIni);
+  ASSERT_FALSE(SaveChanged(target_).raised);
+  const std::string saved = ReadBytes(target_);
+  WriteBytes(target_, kSmallIni);
+  g_injection = Failing(Step::PosixRename, 1, ERROR_ACCESS_DENIED, kForever);
+  g_holder.reset(CreateFileA(target_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(g_holder);
+  EXPECT_FALSE(SaveChanged(target_).raised);
+  EXPECT_FALSE(g_holder) << "the save never tried the rename twice";
+  EXPECT_EQ(g_injection.Seen(Step::PosixRename), 1);
+  EXPECT_EQ(g_injection.Seen(Step::Replace), 2);
+  EXPECT_EQ(g_pausesMs, std::vector<DWORD>{20});
   EXPECT_TRUE(ReadBytes(target_) == saved);
   EXPECT_EQ(g_injection.routes, std::vector<Route>{Route::Atomic});
 }
@@ -787,12 +868,14 @@ TEST_F(SaveFaultTest, UnwritableTargetsFailWithCannotCreateFile) {
     DWORD sharing;  // another handle holds the file open with this sharing; ~0: none
     bool readOnly;
     bool directory = false;  // a directory of the file's name, which reads as empty
+    // Known from the attributes, before any temporary file is made. A holder is met only
+    // by the check and the rename: nothing before them opens the file with an access
+    // that takes part in sharing, so as not to refuse the holder's own writes.
+    bool knownFirst = true;
   } const cases[] = {
-      {"held open, others may read only", FILE_SHARE_READ, false},
-      // The first open asks for delete access too, which such a holder refuses: known
-      // before any temporary file is made, as the exclusive open of a plain overwrite
-      // would be refused.
-      {"held open, others may read and write but not delete", FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+      {"held open, others may read only", FILE_SHARE_READ, false, false, false},
+      {"held open, others may read and write but not delete", FILE_SHARE_READ | FILE_SHARE_WRITE, false, false,
+       false},
       {"read-only attribute", ~0u, true},
       {"a directory of the file's name", ~0u, false, true},
   };
@@ -812,7 +895,7 @@ TEST_F(SaveFaultTest, UnwritableTargetsFailWithCannotCreateFile) {
     const RaisedError error = SaveChanged(target_);
     holder.reset();
     SetFileAttributesA(target_.c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(g_injection.Seen(Step::CreateTemporary), 0) << c.name;
+    EXPECT_EQ(g_injection.Seen(Step::CreateTemporary) == 0, c.knownFirst) << c.name;
     EXPECT_TRUE(error.raised) << c.name;
     EXPECT_EQ(error.className, "EFCreateError") << c.name;
     EXPECT_EQ(error.message, "Cannot create file " + target_) << c.name;

@@ -3,7 +3,8 @@
 // temporary file before the rename, part by part (owner, group, the DACL and whether it
 // inherits, the integrity label, the audit entries and whether they inherit), through a
 // handle opened for just those parts; a target whose security cannot be read or carried
-// over is written in place instead.
+// over is written in place instead, as is one that its security and its folder's do not
+// let this process replace.
 //
 // Wine keeps no file ACLs: it reports a made-up default and accepts every change without
 // keeping it. So these tests replace the two system calls, answer them as Windows
@@ -136,6 +137,7 @@ struct Call {
 // What the target's security is taken to be, and what the calls answer.
 struct Answers {
   const char* targetSddl = "";
+  const char* folderSddl = "";  // of the target's folder
   bool privileged = false;              // the SACL may be read
   DWORD getError = ERROR_SUCCESS;       // of every read
   DWORD labelError = ERROR_SUCCESS;     // of a read of the label without the SACL
@@ -160,7 +162,10 @@ DWORD WINAPI FakeGet(HANDLE file, SE_OBJECT_TYPE, SECURITY_INFORMATION parts, PS
   if ((parts & SACL_SECURITY_INFORMATION) && !g_answers.privileged) return ERROR_PRIVILEGE_NOT_HELD;
   if ((parts & LABEL_SECURITY_INFORMATION) && !(parts & SACL_SECURITY_INFORMATION) && g_answers.labelError)
     return g_answers.labelError;
-  const std::string view = ViewOf(g_answers.targetSddl, parts);
+  BY_HANDLE_FILE_INFORMATION information = {};
+  const bool folder =
+      GetFileInformationByHandle(file, &information) && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  const std::string view = ViewOf(folder ? g_answers.folderSddl : g_answers.targetSddl, parts);
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(view.c_str(), SDDL_REVISION_1, descriptor, nullptr))
     return GetLastError();
   // Wine's parser takes the "P" of "S:P" for a protected DACL: the bits as the text has them.
@@ -260,7 +265,7 @@ void SaveSecurityTest::CarryOver(bool privilegedRows) {
     if (c.privileged != privilegedRows) continue;
     ASSERT_TRUE(SetSecurityPrivilege(c.privileged) || !c.privileged) << c.name;
     WriteBytes(target_, old);
-    g_answers = {c.targetSddl, c.privileged, c.getError, c.labelError, c.setError, {}, {}};
+    g_answers = {c.targetSddl, "", c.privileged, c.getError, c.labelError, c.setError, {}, {}};
     g_routes.clear();
     {
       TMemIniFile store(target_);
@@ -303,6 +308,56 @@ TEST_F(SaveSecurityTest, TheTargetsSecurityGoesOntoTheTemporaryFileOrTheSaveGoes
 TEST_F(SaveSecurityTest, WithTheSecurityPrivilegeAuditEntriesGoOntoTheTemporaryFileToo) {
   if (!SetSecurityPrivilege(true)) SKIP_UNCHECKED("the whole row: this process cannot enable SeSecurityPrivilege");
   CarryOver(true);
+}
+
+// Whether the target may be replaced is learnt from its security and its folder's, as the
+// system grants the access (File Security and Access Rights, learn.microsoft.com: DELETE
+// on a file is granted where its DACL grants it, or where its folder's DACL grants
+// FILE_DELETE_CHILD), with no handle that others' sharing could refuse. Where it may not,
+// the bytes go in place. Only Windows keeps these DACLs on real files.
+TEST_F(SaveSecurityTest, TheRightToReplaceComesFromTheFileOrItsFolder) {
+  const std::string old = "[UpdateState]\r\nPendingFlag=1\r\n\r\n";
+  // Everyone may read and write the file (0x12019F), and delete it too (0x13019F); the
+  // owner is another (SYSTEM): Wine grants an owner in the token more than the READ_CONTROL
+  // and WRITE_DAC Windows gives it (measured).
+  struct Case {
+    const char* name;
+    const char* fileSddl;
+    const char* folderSddl;
+    Route route;
+    bool folderRead;
+  } const cases[] = {
+      {"the file grants delete", "O:SYG:SYD:(A;;0x13019F;;;WD)", "O:SYG:SYD:(A;;FR;;;WD)", Route::Atomic, false},
+      {"the folder grants FILE_DELETE_CHILD", "O:SYG:SYD:(A;;0x12019F;;;WD)", "O:SYG:SYD:(A;;0x40;;;WD)",
+       Route::Atomic, true},
+      {"the file denies delete, the folder grants FILE_DELETE_CHILD", "O:SYG:SYD:(D;;SD;;;WD)(A;;0x13019F;;;WD)",
+       "O:SYG:SYD:(A;;0x40;;;WD)", Route::Atomic, true},
+      {"neither grants it", "O:SYG:SYD:(A;;0x12019F;;;WD)", "O:SYG:SYD:(A;;0x1F01BF;;;WD)", Route::InPlace, true},
+      {"delete without write", "O:SYG:SYD:(A;;0x130089;;;WD)", "O:SYG:SYD:(A;;FA;;;WD)", Route::InPlace, false},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(target_, old);
+    g_answers = {};
+    g_answers.targetSddl = c.fileSddl;
+    g_answers.folderSddl = c.folderSddl;
+    g_routes.clear();
+    {
+      TMemIniFile store(target_);
+      store.WriteInteger("UpdateState", "PendingFlag", 0);
+      EXPECT_NO_THROW(store.UpdateFile()) << c.name;
+    }
+    EXPECT_EQ(ReadBytes(target_), "[UpdateState]\r\nPendingFlag=0\r\n\r\n") << c.name;
+    EXPECT_EQ(FolderEntries(scratch_.Path()), std::vector<std::string>{"BST_UpdateInfo.ini"}) << c.name;
+    EXPECT_EQ(g_routes, std::vector<Route>{c.route}) << c.name;
+    bool folderRead = false;
+    for (const Call& get : g_answers.gets) {
+      folderRead |= !EndsWith(get.file, "\\BST_UpdateInfo.ini");
+      // Through handles that take no part in sharing: no data and no delete access.
+      EXPECT_EQ(get.access & (FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE), 0u)
+          << c.name << ": " << get.file << ", access " << std::hex << get.access;
+    }
+    EXPECT_EQ(folderRead, c.folderRead) << c.name;
+  }
 }
 
 TEST_F(SaveSecurityTest, ANewFileTakesTheFoldersSecurity) {

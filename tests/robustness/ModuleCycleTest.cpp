@@ -1,8 +1,11 @@
 // Check: Resources over module cycles
-// Tried: 500 start-up and shutdown cycles of all the tool's modules in one process, each
-// with a save that succeeds or fails at one of its steps (after 20 cycles of warm-up).
+// Tried: Start-up and shutdown cycles of all the tool's modules in one process, each with
+// a save that succeeds or fails: at each step of the save in turn, and at each step of the
+// write in place together with a refusal that sends the save there; every such plan twice,
+// after one warm-up cycle of each.
 // Expected: Kernel handles, GDI objects and bytes in use in the heaps the same after as
-// before.
+// before; every step failed at least once, and each step of the write in place failed in
+// place.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -131,20 +134,50 @@ struct Usage {
 Usage Measure() { return {KernelHandles(), GdiObjects(), HeapBytes()}; }
 
 std::string g_stateFile;
-int g_cycle = 0;
+using filereplace::Route;
 using filereplace::Step;
-// Access denied at one step of the save, each step in turn and then none, so that every
-// failure of either route is leak-checked: at the probe, the temporary file or the rename
-// it sends the save to the write in place, at the others it fails the save. The budget's
-// pauses are counted, not slept.
-DWORD FailOneStep(Step step) {
-  return g_cycle % (filereplace::kStepCount + 1) == static_cast<int>(step) ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+constexpr int kSteps = filereplace::kStepCount;
+constexpr const char* kStepNames[kSteps] = {"Attributes", "Probe",   "CreateTemporary", "Write",       "Flush",
+                                            "Check",      "Replace", "PosixRename",     "OpenInPlace", "Grow"};
+
+// The steps a cycle's save fails (access denied, at every try): each step alone, and each
+// step of the write in place together with a refusal that sends the save there (at the
+// probe, the temporary file or the rename), since alone such a step is met only on the
+// rename route. The last plan fails nothing.
+struct Plan {
+  Step refusal, step;
+};
+constexpr Step kNone = Step::Count;
+constexpr Plan kPlans[] = {
+    {kNone, Step::Attributes}, {kNone, Step::Probe}, {kNone, Step::CreateTemporary}, {kNone, Step::Write},
+    {kNone, Step::Flush}, {kNone, Step::Check}, {kNone, Step::Replace}, {kNone, Step::PosixRename},
+    {Step::Probe, Step::OpenInPlace}, {Step::Replace, Step::Grow}, {Step::CreateTemporary, Step::Write},
+    {Step::Probe, Step::Flush}, {Step::CreateTemporary, Step::Check}, {Step::Replace, Step::OpenInPlace},
+    {kNone, kNone},
+};
+constexpr int kPlanCount = sizeof kPlans / sizeof kPlans[0];
+
+int g_cycle = 0;
+bool g_inPlace = false;  // the writer of the save now running went in place
+bool g_recording = false;
+int g_failed[kSteps][2] = {};  // tries failed, by step and by whether the save was in place
+
+DWORD FailPlannedSteps(Step step) {
+  if (step == Step::Attributes) g_inPlace = false;  // a writer's first step
+  const Plan& plan = kPlans[g_cycle % kPlanCount];
+  if (step != plan.refusal && step != plan.step) return ERROR_SUCCESS;
+  if (g_recording) ++g_failed[static_cast<int>(step)][g_inPlace];
+  return ERROR_ACCESS_DENIED;
 }
+void SeeRoute(Route route) { g_inPlace |= route == Route::InPlace; }
+// The budget's pauses are counted, not slept.
 void WINAPI NoPause(DWORD) {}
 
 // The main procedure of a cycle: a reset of the scratch state file, through either route
-// of the save or failing. Errors stay here: an error box would wait.
+// of the save or failing. The file starts shorter than the text saved, so that in place
+// the save lengthens it first. Errors stay here: an error box would wait.
 void SaveOnce() {
+  WriteBytes(g_stateFile, "[UpdateState]\r\n");
   try {
     TMemIniFile store(g_stateFile);
     store.WriteInteger("UpdateState", "PendingFlag", g_cycle);
@@ -159,17 +192,21 @@ TEST(ModuleCycles, LeaveNoHandlesGdiObjectsOrMemoryBehind) {
   const ScratchFolder folder;
   g_stateFile = folder / "BST_UpdateInfo.ini";
   filereplace::Calls calls = filereplace::Seam().System();
-  calls.fault = FailOneStep;
+  calls.fault = FailPlannedSteps;
+  calls.route = SeeRoute;
   calls.sleep = NoPause;
   const ScopedSeamOverride<filereplace::Calls> seam(filereplace::Seam(), calls);
 
   auto cycles = [](int count) {
     for (int i = 0; i < count; ++i, ++g_cycle) ASSERT_EQ(RunModules(ToolModules(), SaveOnce), 0);
   };
-  cycles(20);  // first-time work: lazily loaded DLLs, caches, the paths resolved once
+  cycles(kPlanCount);  // first-time work of every plan: lazily loaded DLLs, caches, the paths
   const Usage before = Measure();
-  constexpr int kCycles = 500;
+  // Enough to fail each step twice: every plan twice.
+  constexpr int kCycles = 2 * kPlanCount;
+  g_recording = true;
   cycles(kCycles);
+  g_recording = false;
   const Usage after = Measure();
 
   EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"BST_UpdateInfo.ini"});
@@ -182,13 +219,27 @@ TEST(ModuleCycles, LeaveNoHandlesGdiObjectsOrMemoryBehind) {
   // Exact: what every cycle allocates it frees (a cache that grew once would show as a
   // difference too, and was filled in the warm-up).
   EXPECT_EQ(after.heapBytes, before.heapBytes);
+
+  // Every step failed while leaks were counted, and the write in place failed in place.
+  std::string failed;
+  for (int step = 0; step < kSteps; ++step) {
+    const int* tries = g_failed[step];
+    EXPECT_GT(tries[0] + tries[1], 0) << kStepNames[step] << " was never failed";
+    failed += std::string(failed.empty() ? "" : ", ") + kStepNames[step] + " " + std::to_string(tries[0]) + "/" +
+              std::to_string(tries[1]);
+  }
+  for (const Step step : {Step::OpenInPlace, Step::Grow, Step::Write, Step::Flush, Step::Check})
+    EXPECT_GT(g_failed[static_cast<int>(step)][1], 0) << kStepNames[static_cast<int>(step)] << " never failed in place";
+
   RecordProperty("cycles", kCycles);
   RecordProperty("handles", std::to_string(before.handles) + " -> " + std::to_string(after.handles));
   RecordProperty("gdi_objects", std::to_string(before.gdi) + " -> " + std::to_string(after.gdi));
   RecordProperty("heap_bytes", std::to_string(before.heapBytes) + " -> " + std::to_string(after.heapBytes));
-  std::printf("%d cycles: handles %lu -> %lu, GDI objects %lu -> %lu, heap bytes %llu -> %llu\n", kCycles,
-              before.handles, after.handles, before.gdi, after.gdi,
-              static_cast<unsigned long long>(before.heapBytes), static_cast<unsigned long long>(after.heapBytes));
+  std::printf("%d cycles: handles %lu -> %lu, GDI objects %lu -> %lu, heap bytes %llu -> %llu; "
+              "tries failed per step (before going in place/in place): %s\n",
+              kCycles, before.handles, after.handles, before.gdi, after.gdi,
+              static_cast<unsigned long long>(before.heapBytes), static_cast<unsigned long long>(after.heapBytes),
+              failed.c_str());
 }
 
 }  // namespace
