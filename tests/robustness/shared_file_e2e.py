@@ -43,7 +43,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
-from kill_during_save import REPO, Prefix  # noqa: E402
+from kill_during_save import Prefix  # noqa: E402
 
 WINDOWS_TARGET = "C:\\ProgramData\\Tallowmere\\Updates\\BST_UpdateInfo.ini"
 OLD = (b"[Main]\r\nVersion=4.2\r\n\r\n[UpdateState]\r\nLastCheck=20261201\r\nPendingFlag=1\r\n"
