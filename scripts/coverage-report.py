@@ -196,6 +196,10 @@ def main():
         "first through `cmake/CoverageExit.cpp`, linked into the coverage build only. A "
         "process that a test kills writes none. Lines count as reached when a test reaches "
         "them on either side; the host column has the portable rooms only.\n")
+    stray = run_dir / "stray-gcda.txt"
+    if stray.exists() and stray.read_text().strip():
+        out.append(f"Counts written elsewhere than beside their objects, not read here: "
+                   f"{len(stray.read_text().split())} files (`{stray}`).\n")
     for side, names in failed.items():
         if names:
             out.append(f"Tests that failed in this run ({side}): " + ", ".join(f"`{n}`" for n in names) +
