@@ -25,6 +25,8 @@ TEST(ModuleRunner, FaultsAtTheEdgesOfARun) {
       {"finalize-access-violation", kExitRuntimeAccessViolation, true, nullptr},
       {"crash-after-failed-start", kOwnFilterExit, false, "Error"},
       {"crash-after-run", kOwnFilterExit, false, nullptr},
+      // A fault in the main procedure: the application error box and its exit code.
+      {"main-access-violation", kExitApplicationError, false, "Application Error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
