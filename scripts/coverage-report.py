@@ -25,6 +25,9 @@ KINDS = {
     "defensive": "defensive",
     "killed": "reached by killed processes only",
     "report": "reached by the long report runs only",
+    "demo": "reached by the menu demo only",
+    "unused": "part of a type's contract that nothing calls",
+    "table": "one row of a fixed table",
 }
 SIDES = ["host", "win64"]
 
@@ -171,7 +174,7 @@ def main():
     out = []
     out.append("# Coverage of the product code\n")
     out.append(
-        "`scripts/coverage` (about {mins} minutes; not part of `./test.sh`) builds the presets "
+        "`scripts/coverage` (about {mins} minutes once its two builds exist; not part of `./test.sh`) builds the presets "
         "`host-coverage` (the portable core, natively) and `win64-coverage` (everything, "
         "cross-built with gcov counters and run under Wine), runs each build's whole test "
         "suite, and writes this page: per room, the lines and branches the tests reach, and "
@@ -251,8 +254,9 @@ def main():
 
     out.append("## Lines no test reaches, and why\n")
     out.append("Each row is a block of unreached lines (their count in brackets), its first "
-               "line, and the reason. Kinds: " +
-               "; ".join(f"**{v}**" for v in KINDS.values()) + ".\n")
+               "line, and the reason, of these kinds: " +
+               "; ".join(f"**{v}**" for k, v in KINDS.items()
+                         if any(item[3] and item[3]["kind"] == k for item in listed)) + ".\n")
     for room in ROOMS:
         blocks = room_totals[room]
         if not blocks:
@@ -278,7 +282,7 @@ def main():
             out.append(f"- {error}")
         out.append("")
 
-    Path(args.output).write_text("\n".join(out))
+    Path(args.output).write_text("\n".join(out) + "\n")
     for file, block, head, _ in unexplained:
         print(f"no reason: {file}:{block[0]}: {head}", file=sys.stderr)
     for entry in stale:
