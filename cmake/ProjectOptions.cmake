@@ -6,6 +6,10 @@
 function(project_target target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Werror)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  get_target_property(type ${target} TYPE)
+  if(TARGET coverage_exit AND type STREQUAL "EXECUTABLE")
+    target_link_libraries(${target} PRIVATE coverage_exit)
+  endif()
 endfunction()
 
 # The host tests under AddressSanitizer and UndefinedBehaviorSanitizer (preset
@@ -21,6 +25,18 @@ if(PROJECT_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Line and branch coverage (presets host-coverage and win64-coverage, read by
+# scripts/coverage): unoptimised, so that each line's count is its own, and without the
+# benchmarks and fuzz targets, which measure nothing of the product's tests.
+option(PROJECT_COVERAGE "Build with gcov's coverage counters" OFF)
+if(PROJECT_COVERAGE)
+  add_compile_options(-O0 --coverage)
+  add_link_options(--coverage)
+  if(WIN32)
+    add_library(coverage_exit OBJECT ${CMAKE_CURRENT_LIST_DIR}/CoverageExit.cpp)
+  endif()
+endif()
+
 if(WIN32)
   enable_language(RC)
   # ANSI Win32 API throughout: every path and text is an 8-bit string.
@@ -29,8 +45,11 @@ if(WIN32)
   # Reproducible executables: the same bytes from any folder at any time. No link time
   # stamp in the PE header, and no source or build folder in what the compiler embeds.
   add_link_options(-Wl,--no-insert-timestamp)
-  add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>
-                      $<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}/=>)
+  # (Not in the coverage build: gcov finds the sources by the names compiled in.)
+  if(NOT PROJECT_COVERAGE)
+    add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>
+                        $<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}/=>)
+  endif()
   # How this build's programs run here: the Wine loader, the build's own prefix and
   # any further environment (VAR=value list), written to <build>/wine.env for the
   # scripts that start them (scripts/wine-env.sh).

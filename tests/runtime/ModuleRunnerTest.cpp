@@ -39,6 +39,11 @@ TEST(ModuleRunner, FaultsAfterTheRunReachTheProcesssOwnFilter) {
   ExpectProbeRun("crash-after-run", kOwnFilterExit, nullptr);
 }
 
+// Whatever the fault's code, one that escapes the main procedure is the application's error.
+TEST(ModuleRunner, FaultInTheMainProcedureShowsTheApplicationErrorBox) {
+  ExpectProbeRun("main-access-violation", kExitApplicationError, "Application Error");
+}
+
 // Its own CTest entry: skipped where a null write is not an access violation.
 TEST(ModuleRunner, AccessViolationInAFinalisation) {
   ExpectProbeRun("finalize-access-violation", NullWriteExitCode(), nullptr);

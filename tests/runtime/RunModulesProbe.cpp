@@ -4,6 +4,7 @@
 //     finalize-access-violation  a module's finalisation writes to an unmapped address
 //     crash-after-failed-start   start-up fails; then, after the run, a fault
 //     crash-after-run            a normal run; then, after the run, a fault
+//     main-access-violation      the main procedure writes to an unmapped address
 // The program installs a filter of its own first. After the run that filter must be in
 // place again (or the exit is kFilterNotRestoredExit), and a fault must reach it (exit
 // kOwnFilterExit), not the run time's, whose state is gone by then.
@@ -36,7 +37,9 @@ void ProbeFinalize() {
   if (g_mode == "finalize-access-violation") WriteToUnmappedAddress();
 }
 
-void NoWork() {}
+void MainProcedure() {
+  if (g_mode == "main-access-violation") WriteToUnmappedAddress();
+}
 
 const ModuleEntry kModules[] = {
     {"First", nullptr, nullptr},
@@ -48,7 +51,7 @@ const ModuleEntry kModules[] = {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (__argc > 1) g_mode = __argv[1];
   SetUnhandledExceptionFilter(OwnFilter);
-  const int exitCode = RunModules(kModules, NoWork);
+  const int exitCode = RunModules(kModules, MainProcedure);
   if (g_mode != "crash-after-failed-start" && g_mode != "crash-after-run") return exitCode;
   if (SetUnhandledExceptionFilter(OwnFilter) != OwnFilter) return kFilterNotRestoredExit;
   WriteToUnmappedAddress();
