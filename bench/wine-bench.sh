@@ -79,7 +79,7 @@ $tool_only || check_edit ProfileWrite "$profile"
 # The programs' imports, for the report (the tool's alone says nothing new).
 $tool_only || {
   echo "wine: $("$WINELOADER" --version)"
-  for exe in "$tool" "$empty" "$bare" "$glyphs" "$profile"; do
+  for exe in "$tool" "$empty" "$bare" "$glyphs" "$profile" "$copy"; do
     echo "$(basename "$exe"): $(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/.*DLL Name: //p' | tr '\n' ' ')"
   done
 } >"$out/wine-programs.txt"

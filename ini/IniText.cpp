@@ -66,74 +66,121 @@ void IniDocument::Impl::Parse() {
     return line.next;
   };
 
-  std::uint32_t at = 0;  // always where a line starts
-  while (at < size) {
-    if (size - at < 64) {
-      at = readLine(at);
-      continue;
+  // 64 bytes at a time, where every line ends in CR LF and nothing is to be trimmed: the
+  // rules then need only the lines that open a header, a comment or the empty line, and
+  // a first '=' beside a blank. Elsewhere the lines are read one by one. Whether a section
+  // is in its saved form may be denied wrongly here, which costs its save some speed; it
+  // is never granted wrongly.
+  static const ClassifyFunction classify = BestClassifier();
+  std::uint32_t block = 0;
+  bool atLineStart = true;         // a line starts at `block`
+  std::uint32_t lastStart = 0;     // the last line start before `block`
+  std::uint32_t headerEnd = 0;     // the end of the last header line
+  std::uint32_t checkedLine = kNoKey;  // the line whose first '=' was last looked for
+  char tail[64];
+  while (block < size) {
+    const std::uint32_t count = std::min<std::uint32_t>(64, size - block);
+    const char* bytes = text + block;
+    if (count < 64) {  // the last bytes, padded with bytes of no class
+      std::memset(tail, 'x', sizeof tail);
+      std::memcpy(tail, bytes, count);
+      bytes = tail;
     }
-    const ByteClasses c = ClassifyBytes(text + at);
-    if (c.lf == 0) {  // no line ends in these bytes: a long line
-      at = readLine(at);
-      continue;
-    }
-    // The block's whole lines: up to its last LF.
-    const int last = 63 - std::countl_zero(c.lf);
-    const std::uint64_t within = last == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << last) - 1;
-    const std::uint64_t starts = (1 | (c.lf << 1)) & within;
-    const std::uint64_t blanks = c.blank & ~c.cr & ~c.lf;
-    // Every line ends in CR LF and has nothing to trim at either end: each is then read
-    // as its bytes stand, and its kind is told by its first byte.
-    const bool plain = (((c.cr << 1) ^ c.lf) & within) == 0 && (starts & blanks) == 0 &&
-                       ((c.cr >> 1) & blanks & within) == 0;
-    if (!plain) {
-      const std::uint32_t stop = at + static_cast<std::uint32_t>(last) + 1;
-      while (at < stop) at = readLine(at);
+    const std::uint64_t valid = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+    const ByteClasses c = classify(bytes);
+    const bool lfNext = block + 64 < size && text[block + 64] == '\n';
+    const bool crNext = block + 64 < size && text[block + 64] == '\r';
+    const bool crBefore = block > 0 && text[block - 1] == '\r';
+    const std::uint64_t blanks = c.blank & ~c.cr & ~c.lf & valid;
+    const std::uint64_t starts = ((c.lf << 1) | atLineStart) & valid;
+    auto blankAt = [&](std::uint32_t at) {
+      return at < size && IsBlank(text[at]) && text[at] != '\r' && text[at] != '\n';
+    };
+    // Only a CR or '=' first in these bytes asks about the byte before them.
+    const bool blankBefore = ((c.cr | c.equals) & 1) && block > 0 && blankAt(block - 1);
+    const bool dirty = (c.lf & ~((c.cr << 1) | crBefore)) | (c.cr & ~((c.lf >> 1) | (std::uint64_t{lfNext} << 63))) |
+                       (starts & blanks) | (((c.cr >> 1) | (std::uint64_t{crNext} << 63)) & blanks) |
+                       (c.cr & blankBefore);
+    if (dirty) {
+      std::uint32_t at = block;
+      if (!atLineStart) {  // past the end of the line that runs into these bytes
+        if (crBefore && text[block] == '\n') {
+          at = block + 1;
+        } else {
+          at = static_cast<std::uint32_t>(FindLineEnd(text + block, text + size) - text);
+          if (at < size) at += text[at] == '\r' && at + 1 < size && text[at + 1] == '\n' ? 2 : 1;
+        }
+        saved = false;
+      }
+      while (at < block + count) at = readLine(at);
+      block = at;
+      atLineStart = true;
+      lastStart = at;
       continue;
     }
     const std::uint64_t empties = starts & c.cr;
-    // '=' beside a blank: out of its saved form where it is the line's first '='.
-    const std::uint64_t looseEquals = c.equals & ((blanks << 1) | (blanks >> 1)) & within;
-    // The section's lines within bits [from, to): the rules of its saved form that the
-    // first bytes do not tell.
+    // Beside a blank, here or in the bytes on either side of these.
+    const std::uint64_t loose =
+        c.equals & valid & ((blanks << 1) | (blanks >> 1) | blankBefore | (std::uint64_t{(c.equals >> 63) && blankAt(block + 64)} << 63));
+    // The current section's lines that start in bits [from, to).
     auto lines = [&](int from, int to) {
       if (sections.empty() || from >= to) return;
       const std::uint64_t range = (to == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << to) - 1) &
                                   ~((std::uint64_t{1} << from) - 1);
       const std::uint64_t lineStarts = starts & range;
-      const std::uint64_t empty = empties & range;
       if (blankSeen && lineStarts) saved = false;  // a line after the empty one
-      if (empty) {
-        const int first = std::countr_zero(empty);
-        if (lineStarts >> first >> 1) saved = false;
+      if (const std::uint64_t empty = empties & range) {
+        if (lineStarts >> std::countr_zero(empty) >> 1) saved = false;
         blankSeen = true;
       }
-      for (std::uint64_t loose = looseEquals & range; loose && saved; loose &= loose - 1) {
-        const int bit = std::countr_zero(loose);
-        const int lineStart = 63 - std::countl_zero(starts & ((std::uint64_t{2} << bit) - 1));
-        const std::uint64_t before = ((std::uint64_t{1} << bit) - 1) & ~((std::uint64_t{1} << lineStart) - 1);
-        if ((c.equals & before) == 0) saved = false;
+      for (std::uint64_t candidates = loose & range; candidates && saved; candidates &= candidates - 1) {
+        const int bit = std::countr_zero(candidates);
+        const std::uint32_t at = block + static_cast<std::uint32_t>(bit);
+        const std::uint64_t before = starts & ((std::uint64_t{2} << bit) - 1);
+        const std::uint32_t lineBegin = before ? block + 63 - static_cast<std::uint32_t>(std::countl_zero(before)) : lastStart;
+        if (at < headerEnd || lineBegin == checkedLine) continue;
+        checkedLine = lineBegin;
+        if (!std::memchr(text + lineBegin, '=', at - lineBegin)) saved = false;  // the line's first '='
       }
     };
     int from = 0;
     for (std::uint64_t special = starts & c.special; special; special &= special - 1) {
       const int bit = std::countr_zero(special);
-      const std::uint32_t lineStart = at + static_cast<std::uint32_t>(bit);
-      if (text[lineStart] == ';') {
+      const std::uint32_t begin = block + static_cast<std::uint32_t>(bit);
+      if (text[begin] == ';') {
         lines(from, bit);
         from = bit;
         if (!sections.empty()) saved = false;  // a comment, dropped from the saved text
         continue;
       }
-      const int endBit = std::countr_zero(c.cr & (~std::uint64_t{0} << bit));
-      const std::uint32_t lineEnd = at + static_cast<std::uint32_t>(endBit);
-      if (text[lineEnd - 1] != ']' || endBit - bit < 2) continue;  // a plain line
+      const auto lineEnd = static_cast<std::uint32_t>(FindLineEnd(text + begin, text + size) - text);
+      std::uint32_t end = lineEnd;
+      while (end > begin && IsBlank(text[end - 1])) --end;
+      if (text[end - 1] != ']' || end - begin < 2) continue;  // a plain line
       lines(from, bit);
-      openSection(lineStart, lineStart, lineEnd, true);
-      from = endBit + 2;
+      openSection(begin, begin, end, end == lineEnd);
+      headerEnd = lineEnd;
+      from = bit + 1;
     }
-    lines(from, last + 1);
-    at += static_cast<std::uint32_t>(last) + 1;
+    lines(from, 64);
+    if (starts) lastStart = block + 63 - static_cast<std::uint32_t>(std::countl_zero(starts));
+    atLineStart = (c.lf >> 63) != 0;
+    if ((c.lf | c.cr) == 0 && count == 64) {
+      // Within a long line: on to its end, minding only its first '='.
+      std::uint32_t onward = block + 64;
+      if (!sections.empty() && saved && lastStart >= headerEnd &&
+          !std::memchr(text + lastStart, '=', onward - lastStart)) {
+        const char* const found = FindLineEndOr(text + onward, text + size, '=');
+        if (found < text + size && *found == '=') {
+          onward = static_cast<std::uint32_t>(found - text);
+          if (blankAt(onward - 1) || blankAt(onward + 1)) saved = false;
+          ++onward;
+        }
+      }
+      block = static_cast<std::uint32_t>(FindLineEnd(text + onward, text + size) - text);
+      continue;
+    }
+    block += count;
   }
   closeSection(size);
 }

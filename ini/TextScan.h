@@ -130,7 +130,7 @@ inline ByteClasses ClassifyBytesPortable(const char* p) {
 }
 
 #if defined(__SSE2__)
-inline ByteClasses ClassifyBytes(const char* p) {
+inline ByteClasses ClassifyBytesSse2(const char* p) {
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i equals = _mm_set1_epi8('=');
@@ -151,6 +151,44 @@ inline ByteClasses ClassifyBytes(const char* p) {
   }
   return c;
 }
-#else
-inline ByteClasses ClassifyBytes(const char* p) { return ClassifyBytesPortable(p); }
 #endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+
+// With AVX2, 32 bytes a step: half the work of the classes, which is most of a load's.
+__attribute__((target("avx2"))) inline ByteClasses ClassifyBytesAvx2(const char* p) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i equals = _mm256_set1_epi8('=');
+  const __m256i space = _mm256_set1_epi8(0x20);
+  const __m256i bracket = _mm256_set1_epi8('[');
+  const __m256i semicolon = _mm256_set1_epi8(';');
+  ByteClasses c{};
+  for (int i = 0; i < 2; ++i) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
+    auto bits = [i](__m256i hits) __attribute__((target("avx2"))) {
+      return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hits))) << (32 * i);
+    };
+    c.lf |= bits(_mm256_cmpeq_epi8(bytes, lf));
+    c.cr |= bits(_mm256_cmpeq_epi8(bytes, cr));
+    c.equals |= bits(_mm256_cmpeq_epi8(bytes, equals));
+    c.blank |= bits(_mm256_cmpeq_epi8(_mm256_min_epu8(bytes, space), bytes));
+    c.special |= bits(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, bracket), _mm256_cmpeq_epi8(bytes, semicolon)));
+  }
+  return c;
+}
+#endif
+
+// The classes of the 64 bytes at p, by the widest means the machine has.
+using ClassifyFunction = ByteClasses (*)(const char*);
+inline ClassifyFunction BestClassifier() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (__builtin_cpu_supports("avx2")) return ClassifyBytesAvx2;
+#endif
+#if defined(__SSE2__)
+  return ClassifyBytesSse2;
+#else
+  return ClassifyBytesPortable;
+#endif
+}
