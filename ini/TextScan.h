@@ -99,8 +99,7 @@ struct ByteClasses {
   std::uint64_t special;  // '[' or ';', which open a header or a comment at a line's start
 };
 
-// The same, eight bytes at a time in a 64-bit word: where SSE2 is missing, and the
-// measure of the vector form.
+// The classes of 64 bytes, eight at a time in a 64-bit word.
 inline ByteClasses ClassifyBytesPortable(const char* p) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
@@ -129,29 +128,6 @@ inline ByteClasses ClassifyBytesPortable(const char* p) {
   return c;
 }
 
-#if defined(__SSE2__)
-inline ByteClasses ClassifyBytesSse2(const char* p) {
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i equals = _mm_set1_epi8('=');
-  const __m128i space = _mm_set1_epi8(0x20);
-  const __m128i bracket = _mm_set1_epi8('[');
-  const __m128i semicolon = _mm_set1_epi8(';');
-  ByteClasses c{};
-  for (int i = 0; i < 4; ++i) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    auto bits = [i](__m128i hits) {
-      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * i);
-    };
-    c.lf |= bits(_mm_cmpeq_epi8(bytes, lf));
-    c.cr |= bits(_mm_cmpeq_epi8(bytes, cr));
-    c.equals |= bits(_mm_cmpeq_epi8(bytes, equals));
-    c.blank |= bits(_mm_cmpeq_epi8(_mm_min_epu8(bytes, space), bytes));
-    c.special |= bits(_mm_or_si128(_mm_cmpeq_epi8(bytes, bracket), _mm_cmpeq_epi8(bytes, semicolon)));
-  }
-  return c;
-}
-#endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -186,9 +162,5 @@ inline ClassifyFunction BestClassifier() {
 #if defined(__x86_64__) && defined(__GNUC__)
   if (__builtin_cpu_supports("avx2")) return ClassifyBytesAvx2;
 #endif
-#if defined(__SSE2__)
-  return ClassifyBytesSse2;
-#else
   return ClassifyBytesPortable;
-#endif
 }
