@@ -143,6 +143,10 @@ struct IniDocument::Impl {
   std::string_view SectionName(std::uint32_t i) const { return Text(sections[i].name); }
 
   const Written* WrittenTo(std::uint32_t sectionNumber) const {
+    if (written.size() == 1) {  // the usual case, a save after writes to one section
+      const auto& only = *written.begin();
+      return only.first == sectionNumber ? &only.second : nullptr;
+    }
     const auto it = written.find(sectionNumber);
     return it == written.end() ? nullptr : &it->second;
   }
