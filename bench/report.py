@@ -223,6 +223,42 @@ def wine_section(results_folder):
     return lines, median, large_bytes
 
 
+# Where the store's time went, measured with valgrind --tool=callgrind on the 1 MiB files
+# (instructions of one load, set and save, Google Benchmark's loop left out), before and
+# after the load stopped keeping a record per line. Counted, not timed: on this shared
+# machine instruction counts repeat exactly where times vary by tens of percent.
+PROFILE = [
+    "## Where the store's time goes",
+    "",
+    "Instructions of one load, set and save of each 1 MiB file (`valgrind --tool=callgrind "
+    "--toggle-collect=*OurStore*`, repeatable to the instruction, where times on this shared machine are not). "
+    "The plain copy takes 1.06 million, almost all of it the zeroing of the read buffer, which our store "
+    "pays too; the rest of the copy's time is the kernel's reading and writing, which callgrind does not count.",
+    "",
+    "| file | before (ee45142): all | of it the load's parse | the save | after (%s): all | the load (classes of the bytes / the rest) | the save |" % '87e2cc9',
+    "|---|---:|---:|---:|---:|---:|---:|",
+    "| many-sections 1M | 9.52 M | 7.36 M | 0.23 M | 6.23 M | 1.11 M / 3.34 M | 0.24 M |",
+    "| one-section 1M | 15.56 M | 10.37 M | 3.01 M | 4.60 M | 1.11 M / 2.31 M | 0.01 M |",
+    "| duplicates 1M | 19.19 M | 16.02 M | 0.50 M | 7.18 M | 1.11 M / 4.37 M | 0.32 M |",
+    "| long-lines 1M | 4.19 M | 2.6 M | 0.1 M | 2.10 M | 0.02 M / 0.89 M | 0.01 M |",
+    "",
+    "Before, the load read every line with a search for its end, a search for its '=' (a call of memchr) "
+    "and its trimming, and kept a record of 16 bytes per line: 200 to 220 instructions a line in "
+    "many-sections and duplicates, and as much memory as the text where lines are short (duplicates: "
+    "9 bytes a line, 2.58x the file at 64 MiB). The save then looked at every line again (one-section: "
+    "3 million). After, the load keeps only the sections. It classifies the bytes 64 at a time (line feeds, "
+    "CRs, '=', blanks and the '[' or ';' that open a header or a comment; AVX2 where the machine has it) "
+    "and looks only at the lines that the classes single out: headers, comments, the empty line, a first "
+    "'=' beside a blank; a line longer than 64 bytes is passed over to its end. What it learns is where "
+    "each section lies and whether its bytes are already in their saved form. A lookup reads the lines "
+    "of the one section asked for, from its last line back (the last occurrence counts), and the save "
+    "writes a section in its saved form straight from the loaded bytes, the written lines put in their "
+    "places. What remains: the classes (1.1 million a MiB), the step over each block and its headers "
+    "(2 to 4 million a MiB where sections are short), and the zeroing of the read buffer.",
+    "",
+]
+
+
 def load_turn_about(folder):
     """(family, workload) -> (ms per MiB at 1 MiB, at the largest size), medians of the
     rounds in which ini_bench timed the copy and our store on both files turn about."""
@@ -360,7 +396,8 @@ def main():
                            f"{format_ms(tool)} ms vs {format_ms(profile)} ms{floor_text} | {r:.2f}x | "
                            f"{verdict(r <= 1)} |")
 
-    out += ["", "## The INI store, natively (`host` preset)", "",
+    out += [""] + PROFILE
+    out += ["## The INI store, natively (`host` preset)", "",
             "Work: load the file, set `PendingFlag` to 0 and `PendingFN` to empty in `[UpdateState]`, save it "
             "to another file, both on a memory-backed file system (/dev/shm). The plain copy reads and writes the same bytes through the same code as ours, "
             "without parsing; inih only parses (it has no writer). Times in ms, the median of 3 repetitions of "
