@@ -178,25 +178,34 @@ def wine_section(results_folder):
     large_bytes = int((results_folder / "wine-large-bytes.txt").read_text())
     median = {("small", r["name"]): r["median"] * 1000 for r in small}
     median.update({("large", r["name"]): r["median"] * 1000 for r in large})
+    huge_path = results_folder / "wine-huge.json"
+    huge = json.loads(huge_path.read_text()) if huge_path.exists() else []
+    median.update({("huge", r["name"]): r["median"] * 1000 for r in huge})
     runs = small[0]["runs"]
-    lines += ["| program | 44-byte file: median ms | %.0f MiB file: median ms |" % (large_bytes / MIB),
-              "|---|---:|---:|"]
+    header = "| program | 44-byte file: median ms | %.0f MiB file: median ms |" % (large_bytes / MIB)
+    rule = "|---|---:|---:|"
+    if huge:
+        huge_bytes = int((results_folder / "wine-huge-bytes.txt").read_text())
+        header += " %.0f MiB file: median ms (%d runs) |" % (huge_bytes / MIB, huge[0]["runs"])
+        rule += "---:|"
+    lines += [header, rule]
     names = {"BareExe": "bare empty program",
              "GlyphListFloor": "empty program importing only COMCTL32 (the glyph lists' library)",
              "EmptyImports": "empty program with the tool's imports",
              "ResetPendingUpdate": "**ResetPendingUpdate.exe**",
-             "ProfileWrite": "WritePrivateProfileStringA program"}
+             "ProfileWrite": "WritePrivateProfileStringA program",
+             "PlainCopy": "plain copy: read whole, written beside, renamed over (imports KERNEL32 only)",
+             "PlainCopyCheck": "the same plain copy, reading the file again and comparing it before the rename"}
     for name, title in names.items():
-        a = median.get(("small", name))
-        b = median.get(("large", name))
-        lines.append(f"| {title} | {format_ms(a) if a else '–'} | {format_ms(b) if b else '–'} |")
+        cells = [median.get((label, name)) for label in (("small", "large", "huge") if huge else ("small", "large"))]
+        lines.append(f"| {title} | " + " | ".join(format_ms(c) if c else "–" for c in cells) + " |")
     emulated = results_folder / "wine32"
     if (emulated / "wine-small.json").exists():
         small32 = json.loads((emulated / "wine-small.json").read_text())[0]
         large32 = json.loads((emulated / "wine-large.json").read_text())[0]
         lines.append(f"| ResetPendingUpdate.exe, the shipped 32-bit build, under Debian's 32-bit Wine of the "
                      f"same version, which qemu-i386 emulates ({small32['runs']} runs) | {format_ms(small32['median'] * 1000)} | "
-                     f"{format_ms(large32['median'] * 1000)} |")
+                     f"{format_ms(large32['median'] * 1000)} |" + (" – |" if huge else ""))
     lines.append("")
     lines.append(f"Medians of {runs} runs each after 3 warm-up runs, the programs' runs interleaved; the "
                  "file is put back before every run, in an updates folder on a memory-backed file system.")
@@ -212,6 +221,42 @@ def wine_section(results_folder):
     lines += ["", "Imports (DLLs) of each program, " + programs[0] + ":", ""]
     lines += [f"- {line}" for line in programs[1:]]
     return lines, median, large_bytes
+
+
+# Where the store's time went, measured with valgrind --tool=callgrind on the 1 MiB files
+# (instructions of one load, set and save, Google Benchmark's loop left out), before and
+# after the load stopped keeping a record per line. Counted, not timed: on this shared
+# machine instruction counts repeat exactly where times vary by tens of percent.
+PROFILE = [
+    "## Where the store's time goes",
+    "",
+    "Instructions of one load, set and save of each 1 MiB file (`valgrind --tool=callgrind "
+    "--toggle-collect=*OurStore*`, repeatable to the instruction, where times on this shared machine are not). "
+    "The plain copy takes 1.06 million, almost all of it the zeroing of the read buffer, which our store "
+    "pays too; the rest of the copy's time is the kernel's reading and writing, which callgrind does not count.",
+    "",
+    "| file | before (ee45142): all | of it the load's parse | the save | after (%s): all | the load (classes of the bytes / the rest) | the save |" % '87e2cc9',
+    "|---|---:|---:|---:|---:|---:|---:|",
+    "| many-sections 1M | 9.52 M | 7.36 M | 0.23 M | 6.23 M | 1.11 M / 3.34 M | 0.24 M |",
+    "| one-section 1M | 15.56 M | 10.37 M | 3.01 M | 4.60 M | 1.11 M / 2.31 M | 0.01 M |",
+    "| duplicates 1M | 19.19 M | 16.02 M | 0.50 M | 7.18 M | 1.11 M / 4.37 M | 0.32 M |",
+    "| long-lines 1M | 4.19 M | 3.01 M | under 0.01 M | 2.10 M | 0.02 M / 0.89 M | 0.01 M |",
+    "",
+    "Before, the load read every line with a search for its end, a search for its '=' (a call of memchr) "
+    "and its trimming, and kept a record of 16 bytes per line: 200 to 220 instructions a line in "
+    "many-sections and duplicates, and as much memory as the text where lines are short (duplicates: "
+    "9 bytes a line, 2.58x the file at 64 MiB). The save then looked at every line again (one-section: "
+    "3 million). After, the load keeps only the sections. It classifies the bytes 64 at a time (line feeds, "
+    "CRs, '=', blanks and the '[' or ';' that open a header or a comment; AVX2 where the machine has it) "
+    "and looks only at the lines that the classes single out: headers, comments, the empty line, a first "
+    "'=' beside a blank; a line longer than 64 bytes is passed over to its end. What it learns is where "
+    "each section lies and whether its bytes are already in their saved form. A lookup reads the lines "
+    "of the one section asked for, from its last line back (the last occurrence counts), and the save "
+    "writes a section in its saved form straight from the loaded bytes, the written lines put in their "
+    "places. What remains: the classes (1.1 million a MiB), the step over each block and its headers "
+    "(2 to 4 million a MiB where sections are short), and the zeroing of the read buffer.",
+    "",
+]
 
 
 def load_turn_about(folder):
@@ -245,15 +290,28 @@ def main():
     big = "64M"
     turn_about = load_turn_about(args.results)
     for family in FAMILIES[1:]:
+        # Every size from 16 KiB up, as the tables time them; where the rounds turn about
+        # (1 MiB and the largest file), their figure is the one judged.
+        worst = None
+        for size in results.sizes(family):
+            if size_key(size) < size_key("16K"):
+                continue
+            r = ratio(results.ms(family, size, "ours"), results.ms(family, size, "copy"))
+            if r is not None and (worst is None or r > worst[0]):
+                worst = (r, size)
         ours, copy = turn_about.get((family, "ours")), turn_about.get((family, "copy"))
+        turns = []
         if ours and copy:
-            mib = results.bytes[(family, big)] / MIB
-            r = ours[1] / copy[1]
-            sequential = ratio(results.ms(family, big, "ours"), results.ms(family, big, "copy"))
-            apart = f"; timed minutes apart: {sequential:.2f}x" if sequential is not None else ""
-            out.append(f"| load, set, save of 64 MiB within 3x the plain copy ({family}) | "
-                       f"{format_ms(ours[1] * mib)} ms vs {format_ms(copy[1] * mib)} ms, turn about{apart} | "
-                       f"{r:.2f}x | {verdict(r <= 3)} |")
+            turns = [("1M", ours[0] / copy[0]), (big, ours[1] / copy[1])]
+        if worst:
+            r, size = worst
+            turn_text = "; turn about: " + ", ".join(f"{s} {t:.2f}x" for s, t in turns) if turns else ""
+            judged = max([r] + [t for _, t in turns])
+            aim = "; aim 1.5x: " + ("reached" if judged <= 1.5 else "not reached")
+            out.append(f"| load, set, save within 2x the plain copy, 16 KiB to 64 MiB ({family}) | "
+                       f"worst in the tables {size}: {format_ms(results.ms(family, size, 'ours'))} ms vs "
+                       f"{format_ms(results.ms(family, size, 'copy'))} ms ({r:.2f}x){turn_text}{aim} | "
+                       f"{judged:.2f}x | {verdict(judged <= 2)} |")
     worst_load = None
     worst_peer = {}
     for family in FAMILIES:
@@ -266,6 +324,11 @@ def main():
                 r = ratio(ours, results.ms(family, size, peer))
                 if r is not None and (peer not in worst_peer or r > worst_peer[peer][0]):
                     worst_peer[peer] = (r, family, size)
+    tiny = ratio(results.ms("update-state", "64B", "ours"), results.ms("update-state", "64B", "copy"))
+    if tiny is not None:
+        out.append(f"| load, set, save of the 64-byte file within 1.10x the plain copy | "
+                   f"{format_ms(results.ms('update-state', '64B', 'ours'))} ms vs "
+                   f"{format_ms(results.ms('update-state', '64B', 'copy'))} ms | {tiny:.2f}x | {verdict(tiny <= 1.10)} |")
     if worst_load:
         r, family, size = worst_load
         out.append(f"| our load no slower than inih's parse, every file | slowest case {family} {size}: "
@@ -297,10 +360,26 @@ def main():
             size_mib = results.bytes[(family, big)] / MIB
             peak_mib = cell["peak_kib"] / 1024
             r = peak_mib / size_mib
-            out.append(f"| peak memory of the 64 MiB run within 3x the file ({family}) | "
-                       f"{peak_mib:.0f} MiB for {size_mib:.0f} MiB | {r:.2f}x | {verdict(r <= 3)} |")
+            out.append(f"| peak memory of the 64 MiB run within 2x the file ({family}) | "
+                       f"{peak_mib:.0f} MiB for {size_mib:.0f} MiB | {r:.2f}x | {verdict(r <= 2)} |")
     if has_wine:
         wine_lines, median, large_bytes = wine_section(args.results)
+        for label in ("large", "huge"):
+            tool, copy = median.get((label, "ResetPendingUpdate")), median.get((label, "PlainCopy"))
+            check, empty = median.get((label, "PlainCopyCheck")), median.get((label, "EmptyImports"))
+            bare = median.get(("small", "BareExe"))
+            if not (tool and copy):
+                continue
+            mib = int((args.results / f"wine-{label}-bytes.txt").read_text()) / MIB
+            r = tool / copy
+            out.append(f"| tool's run against the plain copy under Wine ({mib:.0f} MiB file) | {format_ms(tool)} ms vs "
+                       f"{format_ms(copy)} ms (each less its empty program, {format_ms(empty)} and {format_ms(bare)} ms: "
+                       f"{format_ms(tool - empty)} vs {format_ms(copy - bare)} ms) | {r:.2f}x | report |")
+            if check:
+                added = (check - copy) / copy
+                out.append(f"| the check's second read adds at most 10% of the plain copy's time under Wine "
+                           f"({mib:.0f} MiB file) | {format_ms(check)} ms with it vs {format_ms(copy)} ms without | "
+                           f"{added * 100:+.0f}% | {verdict(added <= 0.10)} |")
         for label, title in (("small", "44-byte file"), ("large", f"{large_bytes / MIB:.0f} MiB file")):
             tool, empty = median.get((label, "ResetPendingUpdate")), median.get((label, "EmptyImports"))
             profile = median.get((label, "ProfileWrite"))
@@ -317,7 +396,8 @@ def main():
                            f"{format_ms(tool)} ms vs {format_ms(profile)} ms{floor_text} | {r:.2f}x | "
                            f"{verdict(r <= 1)} |")
 
-    out += ["", "## The INI store, natively (`host` preset)", "",
+    out += [""] + PROFILE
+    out += ["## The INI store, natively (`host` preset)", "",
             "Work: load the file, set `PendingFlag` to 0 and `PendingFN` to empty in `[UpdateState]`, save it "
             "to another file, both on a memory-backed file system (/dev/shm). The plain copy reads and writes the same bytes through the same code as ours, "
             "without parsing; inih only parses (it has no writer). Times in ms, the median of 3 repetitions of "

@@ -18,7 +18,7 @@ win32="${BENCH_WIN32_BUILD:-build/win32-bench}"
 cmake --preset host -B "$host" >/dev/null
 cmake --build "$host" -j "$(nproc)" --target ini_bench
 cmake --preset win64 -B "$win64" >/dev/null
-cmake --build "$win64" -j "$(nproc)" --target ResetPendingUpdate EmptyImports BareExe GlyphListFloor ProfileWrite
+cmake --build "$win64" -j "$(nproc)" --target ResetPendingUpdate EmptyImports BareExe GlyphListFloor ProfileWrite PlainCopy
 cmake --preset win32 -B "$win32" >/dev/null
 cmake --build "$win32" -j "$(nproc)" --target ResetPendingUpdate
 
@@ -34,17 +34,19 @@ if $quick; then
   wine_runs=5
   wine32_runs=2
   large="$scratch/files/many-sections-1M.ini"
+  huge=""
 else
   sizes=(--benchmark_min_time=0.5 --benchmark_repetitions=3)
   wine_runs=40
   wine32_runs=10
   large="$scratch/files/many-sections-16M.ini"
+  huge="$scratch/files/many-sections-64M.ini"
 fi
 "$host/bench/ini_bench" --data "$scratch" --trials "$results/trials.json" "${sizes[@]}" \
   --turn-about "$results/turn-about.json" \
   --benchmark_out="$results/ini_bench.json" --benchmark_out_format=json
 python3 bench/configparser_bench.py --files "$scratch/files" --out "$results/configparser.json"
-bench/wine-bench.sh "$win64" "$large" "$results" "$wine_runs"
+bench/wine-bench.sh "$win64" "$large" "$results" "$wine_runs" $huge
 # The shipped 32-bit tool under the 32-bit Wine that qemu-i386 emulates: reported, not
 # judged (the emulation dominates its time).
 bench/wine-bench.sh --tool-only "$win32" "$large" "$results/wine32" "$wine32_runs"

@@ -6,8 +6,11 @@
 # programs interleaved, medians compared. With --tool-only, the tool alone (the 32-bit
 # build, whose emulated Wine would make the comparison programs' runs take long and say
 # nothing new).
+# On the large files, a plain copy of the file (read whole, written beside it and renamed
+# over it) is the floor, run once as it is and once with the byte-for-byte check that the
+# tool's save makes before it replaces the file.
 #   usage: bench/wine-bench.sh [--tool-only] <Windows build folder> <large ini file>
-#          <output folder> [runs]
+#          <output folder> [runs] [huge ini file, timed with a third of the runs]
 set -eu
 here="$(dirname "$(realpath "$0")")"
 tool_only=false
@@ -16,6 +19,7 @@ build="$(realpath "$1")"
 large="$(realpath "$2")"
 out="$(realpath -m "$3")"
 runs="${4:-40}"
+huge="${5:+$(realpath "$5")}"
 mkdir -p "$out"
 
 . "$here/../scripts/wine-env.sh" "$build"
@@ -28,6 +32,7 @@ empty="$build/bench/wine/EmptyImports.exe"
 bare="$build/bench/wine/BareExe.exe"
 glyphs="$build/bench/wine/GlyphListFloor.exe"
 profile="$build/bench/wine/ProfileWrite.exe"
+copy="$build/bench/wine/PlainCopy.exe"
 folder="$WINEPREFIX/drive_c/ProgramData/Tallowmere/Updates"
 target="$folder/BST_UpdateInfo.ini"
 # The updates folder on a memory-backed file system for the runs, as the native
@@ -60,10 +65,12 @@ check_edit() {
   fi
 }
 small_programs=("$bare" "$glyphs" "$empty" "$tool" "$profile")
-large_programs=("$empty" "$tool" "$profile")
+large_programs=("$empty" "$tool" "$profile" "$copy" "check:$copy")
+huge_programs=("$empty" "$tool" "$copy" "check:$copy")
 if $tool_only; then
   small_programs=("$tool")
   large_programs=("$tool")
+  huge_programs=("$tool")
 fi
 
 check_edit ResetPendingUpdate "$tool"
@@ -72,22 +79,32 @@ $tool_only || check_edit ProfileWrite "$profile"
 # The programs' imports, for the report (the tool's alone says nothing new).
 $tool_only || {
   echo "wine: $("$WINELOADER" --version)"
-  for exe in "$tool" "$empty" "$bare" "$glyphs" "$profile"; do
+  for exe in "$tool" "$empty" "$bare" "$glyphs" "$profile" "$copy"; do
     echo "$(basename "$exe"): $(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/.*DLL Name: //p' | tr '\n' ' ')"
   done
 } >"$out/wine-programs.txt"
 
 # The same starting bytes for every run: the file is put back before each one.
 measure() {
-  local label="$1" file="$2"
-  shift 2
+  local label="$1" file="$2" count="$3"
+  shift 3
   local commands=()
   for exe in "$@"; do
-    commands+=("$(basename "$exe" .exe)=$WINELOADER $exe")
+    case "$exe" in
+      check:*) commands+=("$(basename "${exe#check:}" .exe)Check=$WINELOADER ${exe#check:} check $windows_target") ;;
+      "$copy") commands+=("$(basename "$exe" .exe)=$WINELOADER $exe $windows_target") ;;
+      *) commands+=("$(basename "$exe" .exe)=$WINELOADER $exe") ;;
+    esac
   done
-  "${wine_start[@]}" python3 "$here/interleaved_runs.py" --runs "$runs" --warmup 3 --restore "$file" "$target" \
+  "${wine_start[@]}" python3 "$here/interleaved_runs.py" --runs "$count" --warmup 3 --restore "$file" "$target" \
     --out "$out/wine-$label.json" "${commands[@]}"
 }
-measure small "$small" "${small_programs[@]}"
-measure large "$large" "${large_programs[@]}"
+# Forward slashes: the runner splits its commands as a shell would, eating backslashes.
+windows_target='C:/ProgramData/Tallowmere/Updates/BST_UpdateInfo.ini'
+measure small "$small" "$runs" "${small_programs[@]}"
+measure large "$large" "$runs" "${large_programs[@]}"
 stat -c %s "$large" >"$out/wine-large-bytes.txt"
+if [ -n "$huge" ]; then
+  measure huge "$huge" $(((runs + 2) / 3)) "${huge_programs[@]}"
+  stat -c %s "$huge" >"$out/wine-huge-bytes.txt"
+fi

@@ -50,7 +50,6 @@ void IniDocument::Impl::SaveTo(void (*write)(void*, const char*, std::size_t), v
     if (!spanBegin) spanBegin = text + begin;
     spanEnd = text + end;
   };
-  auto loaded = [](Ref ref) { return !(ref.offset & kExtraBit); };
   // Whether the loaded bytes at `end` are CR LF, the end of a line in its saved form.
   auto crlfAt = [&](std::size_t end) { return end + 2 <= textSize && text[end] == '\r' && text[end + 1] == '\n'; };
   auto rebuilt = [&](std::string_view a, std::string_view b, std::string_view c) {
@@ -61,34 +60,59 @@ void IniDocument::Impl::SaveTo(void (*write)(void*, const char*, std::size_t), v
     put("\r\n", 2);
   };
   auto saveLine = [&](const Line& line) {
-    const std::size_t valueEnd = std::size_t{line.value.offset} + line.value.length;
-    if (line.key.length == kNoKey) {
-      if (loaded(line.value) && crlfAt(valueEnd)) return kept(line.value.offset, valueEnd + 2);
-      return rebuilt({}, {}, Text(line.value));
-    }
-    // "key=value" CR LF, nothing around the '='.
-    const std::size_t keyEnd = std::size_t{line.key.offset} + line.key.length;
-    if (loaded(line.key) && loaded(line.value) && line.value.offset == keyEnd + 1 && text[keyEnd] == '=' &&
-        crlfAt(valueEnd))
-      return kept(line.key.offset, valueEnd + 2);
+    if (line.key.length == kNoKey) return rebuilt({}, {}, Text(line.value));
     rebuilt(Text(line.key), "=", Text(line.value));
   };
 
-  for (const Section& section : sections) {
-    if (section.saved && section.appended().empty()) {
-      kept(section.savedBegin, section.savedEnd);
+  for (std::uint32_t n = 0; n < sections.size(); ++n) {
+    const Section& section = sections[n];
+    const initext::Written* const writes = WrittenTo(n);
+    if (section.loaded() && section.saved) {
+      // The loaded bytes as they are, with the lines written since in their places.
+      std::uint32_t at = section.begin;
+      if (writes) {
+        for (const auto& [position, line] : writes->replaced) {
+          kept(at, position);
+          saveLine(line);
+          at = ReadLine(position).next;
+        }
+      }
+      if (writes && !writes->appended.empty()) {
+        kept(at, section.end - 2);
+        for (const Line& line : writes->appended) saveLine(line);
+        at = section.end - 2;
+      }
+      kept(at, section.end);
       continue;
     }
     const std::size_t nameEnd = std::size_t{section.name.offset} + section.name.length;
-    if (loaded(section.name) && section.name.offset > 0 && text[section.name.offset - 1] == '[' &&
+    if (section.loaded() && section.name.offset > 0 && text[section.name.offset - 1] == '[' &&
         nameEnd < textSize && text[nameEnd] == ']' && crlfAt(nameEnd + 1))
       kept(section.name.offset - 1, nameEnd + 3);
     else
       rebuilt("[", Text(section.name), "]");
-    for (std::uint32_t i = section.begin; i < section.end; ++i) saveLine(lines[i]);
-    for (const Line& line : section.appended()) saveLine(line);
+    if (section.loaded()) {
+      ForEachLoadedLine(section, [&](const LoadedLine& line, std::uint32_t) {
+        if (line.begin == line.end || text[line.begin] == ';') return;
+        if (line.equals != kNoKey && writes) {
+          const auto it = writes->replaced.find(line.begin);
+          if (it != writes->replaced.end()) return saveLine(it->second);
+        }
+        // In its saved form, "key=value" with nothing around the '=', CR LF after it.
+        const bool tight = line.equals == kNoKey ||
+                           ((line.equals == line.begin || !IsBlank(text[line.equals - 1])) &&
+                            (line.equals + 1 == line.end || !IsBlank(text[line.equals + 1])));
+        if (tight && crlfAt(line.end)) return kept(line.begin, line.end + 2);
+        if (line.equals == kNoKey) return rebuilt({}, {}, Text({line.begin, line.end - line.begin}));
+        const Line parsed = LineAt(n, line.begin);
+        rebuilt(Text(parsed.key), "=", Text(parsed.value));
+      });
+    }
+    const bool appended = writes && !writes->appended.empty();
+    if (appended)
+      for (const Line& line : writes->appended) saveLine(line);
     const std::size_t at = spanEnd ? static_cast<std::size_t>(spanEnd - text) : 0;
-    if (spanEnd && section.appended().empty() && crlfAt(at))
+    if (spanEnd && !appended && crlfAt(at))
       kept(at, at + 2);
     else
       rebuilt({}, {}, {});

@@ -74,3 +74,27 @@ TEST(TextScan, MeasureTextStopsAtTheFirstNulInAnyBlock) {
         << "NUL at " << nulAt;
   }
 }
+
+// Each way of classifying 64 bytes against the plain test of each byte, at every offset.
+TEST(TextScan, ClassifyBytesMatchesThePlainTests) {
+  const std::string text = Noise(64 * 40, 3, true) + "[;= \t\x01\x1f\x21\x7f\x80\xff";
+  for (std::size_t at = 0; at + 64 <= text.size(); at += 7) {
+    ByteClasses plain{};
+    for (int i = 0; i < 64; ++i) {
+      const unsigned char c = static_cast<unsigned char>(text[at + i]);
+      const std::uint64_t bit = std::uint64_t{1} << i;
+      if (c == '\n') plain.lf |= bit;
+      if (c == '\r') plain.cr |= bit;
+      if (c == '=') plain.equals |= bit;
+      if (c <= 0x20) plain.blank |= bit;
+      if (c == '[' || c == ';') plain.special |= bit;
+    }
+    for (const ByteClasses& got : {ClassifyBytesPortable(text.data() + at), BestClassifier()(text.data() + at)}) {
+      EXPECT_EQ(got.lf, plain.lf) << at;
+      EXPECT_EQ(got.cr, plain.cr) << at;
+      EXPECT_EQ(got.equals, plain.equals) << at;
+      EXPECT_EQ(got.blank, plain.blank) << at;
+      EXPECT_EQ(got.special, plain.special) << at;
+    }
+  }
+}

@@ -1,0 +1,54 @@
+// The floor of the tool's save under Wine: the file read whole, written to a new file
+// beside it and renamed over it, with no INI work. With "check", the target is read
+// again and compared byte for byte before the rename, as the tool's save does, so that
+// the two runs' difference is what that check costs.
+//   usage: PlainCopy [check] <file>        Exit code 0 when the file was replaced.
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool ReadAll(const char* path, std::string& bytes) {
+  const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size;
+  bool ok = GetFileSizeEx(file, &size) != 0;
+  if (ok) bytes.resize(static_cast<std::size_t>(size.QuadPart));
+  std::size_t filled = 0;
+  while (ok && filled < bytes.size()) {
+    DWORD read = 0;
+    ok = ReadFile(file, bytes.data() + filled, static_cast<DWORD>(bytes.size() - filled), &read, nullptr) && read > 0;
+    filled += read;
+  }
+  CloseHandle(file);
+  return ok;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
+  std::string line = commandLine ? commandLine : "";
+  const bool check = line.rfind("check ", 0) == 0;
+  const std::string path = check ? line.substr(6) : line;
+  const std::string temporary = path + ".copy";
+  std::string bytes;
+  if (!ReadAll(path.c_str(), bytes)) return 1;
+  const HANDLE out = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return 1;
+  DWORD written = 0;
+  const bool ok = WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                  written == bytes.size() && FlushFileBuffers(out);
+  CloseHandle(out);
+  if (!ok) return 1;
+  if (check) {
+    std::string again;
+    if (!ReadAll(path.c_str(), again) || again.size() != bytes.size() ||
+        std::memcmp(again.data(), bytes.data(), bytes.size()) != 0)
+      return 1;
+  }
+  return MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
+}
