@@ -99,6 +99,14 @@ struct ByteClasses {
   std::uint64_t special;  // '[' or ';', which open a header or a comment at a line's start
 };
 
+// Byte k of the text at bit 8k on every machine (std::byteswap is C++23).
+constexpr std::uint64_t SwapBytes(std::uint64_t word) {
+  std::uint64_t swapped = 0;
+  for (int i = 0; i < 8; ++i) swapped = (swapped << 8) | ((word >> (8 * i)) & 0xFF);
+  return swapped;
+}
+static_assert(SwapBytes(0x0102030405060708ull) == 0x0807060504030201ull);
+
 // The classes of 64 bytes, eight at a time in a 64-bit word.
 inline ByteClasses ClassifyBytesPortable(const char* p) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
@@ -117,7 +125,7 @@ inline ByteClasses ClassifyBytesPortable(const char* p) {
   for (int i = 0; i < 8; ++i) {
     std::uint64_t word;
     std::memcpy(&word, p + 8 * i, 8);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    if constexpr (std::endian::native == std::endian::big) word = SwapBytes(word);
     const int shift = 8 * i;
     c.lf |= gather(equal(word, '\n')) << shift;
     c.cr |= gather(equal(word, '\r')) << shift;
@@ -129,6 +137,8 @@ inline ByteClasses ClassifyBytesPortable(const char* p) {
 }
 
 
+// GCC and clang (both define __GNUC__) only: the target attribute and the CPU test are
+// theirs. Other compilers take the portable form.
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 
