@@ -38,7 +38,8 @@ struct Probe {
 };
 
 // where names the drawing in each failure's message.
-void ExpectPixels(const DibSurface& surface, const std::vector<Probe>& probes, const std::string& where = "") {
+void ExpectPixels(const DibSurface& surface, const std::vector<Probe>& probes,
+                  const std::string& where = "") {
   for (const Probe& probe : probes)
     EXPECT_EQ(surface.Pixel(probe.x, probe.y), probe.color)
         << where << " at (" << probe.x << ", " << probe.y << ")";
