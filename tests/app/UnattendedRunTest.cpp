@@ -38,7 +38,8 @@ protected:
   // Runs the case with an error pipe and with no error handle.
   void Run(const Case& c) const {
     for (const ErrorHandle errorHandle : {ErrorHandle::Pipe, ErrorHandle::None}) {
-      SCOPED_TRACE(std::string(c.name) + (errorHandle == ErrorHandle::Pipe ? ", error pipe" : ", no error handle"));
+      const std::string where =
+          std::string(c.name) + (errorHandle == ErrorHandle::Pipe ? ", error pipe" : ", no error handle");
       MakeFolders(kUpdates);
       WriteBytes(kStateFile, pending_);
       FileHandle holder;
@@ -50,15 +51,17 @@ protected:
           RunProcess(c.commandLine, {.timeoutMs = 30000, .errorHandle = errorHandle, .invisibleStation = true});
       holder.reset();
 
-      ASSERT_TRUE(Started(run));
-      EXPECT_FALSE(run.timedOut) << "still running after the time limit: a box that nobody sees waits";
-      EXPECT_EQ(run.exitCode, c.exitCode);
+      ASSERT_TRUE(Started(run)) << where;
+      EXPECT_FALSE(run.timedOut) << where
+                                 << ": still running after the time limit: a box that nobody sees waits";
+      EXPECT_EQ(run.exitCode, c.exitCode) << where;
       if (errorHandle == ErrorHandle::Pipe) {
         // The text names the code the process ends with.
         const std::string expected = std::regex_replace(c.errorText, std::regex("%d"), std::to_string(c.exitCode));
-        EXPECT_TRUE(std::regex_match(run.errorOutput, std::regex(expected))) << run.errorOutput;
+        EXPECT_TRUE(std::regex_match(run.errorOutput, std::regex(expected)))
+            << where << ": " << run.errorOutput;
       }
-      EXPECT_EQ(ReadBytes(kStateFile), *c.fileAfter);
+      EXPECT_EQ(ReadBytes(kStateFile), *c.fileAfter) << where;
       RemoveTree(kProductData);
     }
   }

@@ -95,7 +95,6 @@ TEST_F(ShortCutForm, AKeyRunsTheEnabledVisibleItemWithThatShortCutOnce) {
       {"a character, not a key", WM_CHAR, {'N', true}, nullptr},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
     clicks.clear();
     bool taken = false;
     {
@@ -103,11 +102,11 @@ TEST_F(ShortCutForm, AKeyRunsTheEnabledVisibleItemWithThatShortCutOnce) {
       const MSG message = {form.Handle(), c.message, c.key.key, 0, 0, {}};
       taken = IsShortCutMessage(message);
     }
-    EXPECT_EQ(taken, c.runs != nullptr);
+    EXPECT_EQ(taken, c.runs != nullptr) << c.name;
     for (const auto& [caption, count] : clicks)
-      EXPECT_EQ(count, c.runs && caption == c.runs ? 1 : 0) << caption;
+      EXPECT_EQ(count, c.runs && caption == c.runs ? 1 : 0) << c.name << ": " << caption;
     if (c.runs) {
-      EXPECT_EQ(clicks[c.runs], 1);
+      EXPECT_EQ(clicks[c.runs], 1) << c.name;
     }
   }
 }
@@ -154,12 +153,11 @@ TEST_F(ShortCutForm, AMenuOrAcceleratorCommandRunsItsItemAControlsNotificationNo
       {"a control's notification with the same number", "&New", 1, true, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
     clicks.clear();
     const LPARAM control = c.fromControl ? reinterpret_cast<LPARAM>(form.Handle()) : 0;
     SendMessageA(form.Handle(), WM_COMMAND,
                  MAKEWPARAM(items[c.item]->Command(), c.notification), control);
-    EXPECT_EQ(clicks[c.item], c.runs ? 1 : 0);
+    EXPECT_EQ(clicks[c.item], c.runs ? 1 : 0) << c.name;
   }
 }
 
@@ -191,13 +189,12 @@ TEST(ContextMenuPoint, TheClientAreaSignedOrItsCornerForTheKeyboardElseNone) {
       {"a click below the client area", {origin.x + 20, origin.y + client.bottom + 1}, false, {}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
     POINT at = {12345, 12345};
     const LPARAM lParam = MAKELPARAM(static_cast<WORD>(c.sent.x), static_cast<WORD>(c.sent.y));
-    EXPECT_EQ(ContextMenuPoint(form.Handle(), lParam, at), c.opens);
+    EXPECT_EQ(ContextMenuPoint(form.Handle(), lParam, at), c.opens) << c.name;
     if (c.opens) {
-      EXPECT_EQ(at.x, c.expected.x);
-      EXPECT_EQ(at.y, c.expected.y);
+      EXPECT_EQ(at.x, c.expected.x) << c.name;
+      EXPECT_EQ(at.y, c.expected.y) << c.name;
     }
   }
 }

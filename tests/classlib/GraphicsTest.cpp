@@ -1,6 +1,7 @@
 // The class library's drawing pieces where the theme tests do not reach them.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 
 #include "classlib/Bitmap.h"
@@ -29,7 +30,7 @@ TEST(Bitmap, TransparentColourBitmapLeavesItsBottomLeftColourOut) {
   }
   EXPECT_EQ(image.TransparentColor(), RGB(0, 200, 0));
   for (bool transparent : {false, true}) {
-    SCOPED_TRACE(transparent ? "transparent" : "opaque");
+    const std::string where = transparent ? "transparent" : "opaque";
     image.SetTransparent(transparent);
     DibSurface surface(10, 10, kBackground);
     {
@@ -37,12 +38,12 @@ TEST(Bitmap, TransparentColourBitmapLeavesItsBottomLeftColourOut) {
       canvas.Draw(2, 2, image);
     }
     const COLORREF rest = transparent ? kBackground : RGB(0, 200, 0);
-    EXPECT_EQ(surface.Pixel(3, 2), RGB(200, 0, 0));
-    EXPECT_EQ(surface.Pixel(4, 3), RGB(200, 0, 0));
-    EXPECT_EQ(surface.Pixel(2, 2), rest);
-    EXPECT_EQ(surface.Pixel(5, 4), rest);
-    EXPECT_EQ(surface.Pixel(6, 2), kBackground);
-    EXPECT_EQ(surface.Pixel(2, 5), kBackground);
+    EXPECT_EQ(surface.Pixel(3, 2), RGB(200, 0, 0)) << where;
+    EXPECT_EQ(surface.Pixel(4, 3), RGB(200, 0, 0)) << where;
+    EXPECT_EQ(surface.Pixel(2, 2), rest) << where;
+    EXPECT_EQ(surface.Pixel(5, 4), rest) << where;
+    EXPECT_EQ(surface.Pixel(6, 2), kBackground) << where;
+    EXPECT_EQ(surface.Pixel(2, 5), kBackground) << where;
   }
 }
 
@@ -53,7 +54,7 @@ TEST(Bitmap, MonochromeBitmapTakesTheCanvasColours) {
   mono.SetHandle(BitmapHandle(CreateBitmap(8, 3, 1, 1, bits)));
   ASSERT_TRUE(mono.Monochrome());
   for (bool transparent : {false, true}) {
-    SCOPED_TRACE(transparent ? "transparent" : "opaque");
+    const std::string where = transparent ? "transparent" : "opaque";
     mono.SetTransparent(transparent);
     DibSurface surface(12, 6, kBackground);
     {
@@ -63,11 +64,11 @@ TEST(Bitmap, MonochromeBitmapTakesTheCanvasColours) {
       canvas.Draw(1, 1, mono);
     }
     const COLORREF ones = transparent ? kBackground : RGB(250, 250, 0);
-    EXPECT_EQ(surface.Pixel(2, 1), RGB(10, 20, 200));
-    EXPECT_EQ(surface.Pixel(3, 2), RGB(10, 20, 200));
-    EXPECT_EQ(surface.Pixel(1, 1), ones);
-    EXPECT_EQ(surface.Pixel(8, 3), ones);
-    EXPECT_EQ(surface.Pixel(9, 1), kBackground);
+    EXPECT_EQ(surface.Pixel(2, 1), RGB(10, 20, 200)) << where;
+    EXPECT_EQ(surface.Pixel(3, 2), RGB(10, 20, 200)) << where;
+    EXPECT_EQ(surface.Pixel(1, 1), ones) << where;
+    EXPECT_EQ(surface.Pixel(8, 3), ones) << where;
+    EXPECT_EQ(surface.Pixel(9, 1), kBackground) << where;
   }
 }
 
@@ -146,7 +147,7 @@ TEST(ImageList, GrayedImageIsItsShapeInShadowOverHighlight) {
       {11, 11, kBackground, kBackground},   {16, 16, kBackground, kBackground},
   };
   for (bool enabled : {true, false}) {
-    SCOPED_TRACE(enabled ? "enabled" : "grayed");
+    const std::string where = enabled ? "enabled" : "grayed";
     DibSurface surface(30, 30, kBackground);
     {
       TCanvas canvas(surface.dc());
@@ -155,9 +156,9 @@ TEST(ImageList, GrayedImageIsItsShapeInShadowOverHighlight) {
       list.Draw(canvas, 0, 0, -1, enabled);
     }
     for (const Probe& probe : probes)
-      EXPECT_EQ(surface.Pixel(probe.x, probe.y), enabled ? probe.enabled : probe.grayed)
+      EXPECT_EQ(surface.Pixel(probe.x, probe.y), enabled ? probe.enabled : probe.grayed) << where << ": "
           << "at (" << probe.x << ", " << probe.y << ")";
-    EXPECT_EQ(surface.Pixel(2, 2), kBackground);
+    EXPECT_EQ(surface.Pixel(2, 2), kBackground) << where;
   }
 }
 

@@ -114,7 +114,6 @@ TEST(TMenu, ItemsAreOwnerDrawnWhenTheMenuSaysSoOrAnImageListReachesThem) {
       {"sub-menu image list", false, false, true, false, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
     Tree t;
     t.top->Caption = "Top";
     t.child->Caption = "-";
@@ -123,13 +122,13 @@ TEST(TMenu, ItemsAreOwnerDrawnWhenTheMenuSaysSoOrAnImageListReachesThem) {
     if (c.subImages) t.top->SubMenuImages = &t.subImages;
     HMENU menu = t.menu.Handle();
     HMENU sub = GetSubMenu(menu, 0);
-    ASSERT_NE(sub, nullptr);
-    EXPECT_EQ((TypeOf(menu, 0) & MFT_OWNERDRAW) != 0, c.topOwnerDrawn);
-    EXPECT_EQ((TypeOf(sub, 0) & MFT_OWNERDRAW) != 0, c.childOwnerDrawn);
+    ASSERT_NE(sub, nullptr) << c.name;
+    EXPECT_EQ((TypeOf(menu, 0) & MFT_OWNERDRAW) != 0, c.topOwnerDrawn) << c.name;
+    EXPECT_EQ((TypeOf(sub, 0) & MFT_OWNERDRAW) != 0, c.childOwnerDrawn) << c.name;
     // A "-" is a separator for the system, owner-drawn or not: never selected, no command.
-    EXPECT_NE(TypeOf(sub, 0) & MFT_SEPARATOR, 0u);
-    EXPECT_EQ(InfoOf(sub, 0).wID, 0u);
-    EXPECT_EQ(t.child->Command(), 0u);
+    EXPECT_NE(TypeOf(sub, 0) & MFT_SEPARATOR, 0u) << c.name;
+    EXPECT_EQ(InfoOf(sub, 0).wID, 0u) << c.name;
+    EXPECT_EQ(t.child->Command(), 0u) << c.name;
   }
 }
 
@@ -148,7 +147,6 @@ TEST(TMenu, ItemsKeepTheirCaptionAsTheirString) {
       {"-", 0, true, ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.caption);
     TPopupMenu menu;
     menu.OwnerDraw = c.ownerDraw;
     TMenuItem& item = menu.Items().Add(std::make_unique<TMenuItem>());
@@ -156,9 +154,9 @@ TEST(TMenu, ItemsKeepTheirCaptionAsTheirString) {
     item.ShortCut = c.shortCut;
     char text[64] = "unread";
     const int length = GetMenuStringA(menu.Handle(), 0, text, sizeof text, MF_BYPOSITION);
-    EXPECT_EQ(length, static_cast<int>(std::strlen(c.expected)));
-    EXPECT_STREQ(length > 0 ? text : "", c.expected);
-    EXPECT_EQ((TypeOf(menu.Handle(), 0) & MFT_OWNERDRAW) != 0, c.ownerDraw);
+    EXPECT_EQ(length, static_cast<int>(std::strlen(c.expected))) << c.caption;
+    EXPECT_STREQ(length > 0 ? text : "", c.expected) << c.caption;
+    EXPECT_EQ((TypeOf(menu.Handle(), 0) & MFT_OWNERDRAW) != 0, c.ownerDraw) << c.caption;
   }
 }
 
@@ -208,11 +206,10 @@ TEST_F(DoDrawTextTest, MeasuresWithoutDrawingAndNeverMeasuresALine) {
     bool hasSize;
   } cases[] = {{"Open", true}, {"", true}, {"&", true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
     RECT r = {5, 5, 5, 5};
     Draw(item, c.text, r, false, DT_SINGLELINE | DT_CALCRECT);
-    EXPECT_GT(r.right - r.left, 0);
-    EXPECT_GT(r.bottom - r.top, 0);
+    EXPECT_GT(r.right - r.left, 0) << c.text;
+    EXPECT_GT(r.bottom - r.top, 0) << c.text;
   }
   RECT line = {5, 5, 6, 6};
   Draw(item, "-", line, false, DT_SINGLELINE | DT_CALCRECT);
@@ -319,7 +316,6 @@ TEST(HandleMenuMessage, AnswersCaptionMnemonicsOfEnabledItemsFromTheSelectionOn)
       {"a Unicode character whose low byte is a mnemonic", 0x0143, -1, false, 0, 0, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
     for (int i = 0; i < menu.Items().Count(); ++i) {
       MENUITEMINFOA info = {};
       info.cbSize = sizeof info;
@@ -331,10 +327,10 @@ TEST(HandleMenuMessage, AnswersCaptionMnemonicsOfEnabledItemsFromTheSelectionOn)
     EXPECT_EQ(HandleMenuMessage(c.unicodeWindow ? unicode.Get() : nullptr, WM_MENUCHAR,
                                 MAKEWPARAM(c.key, MF_POPUP), reinterpret_cast<LPARAM>(handle),
                                 result),
-              c.handled);
+              c.handled) << c.name;
     if (c.handled) {
-      EXPECT_EQ(HIWORD(result), c.answer);
-      EXPECT_EQ(LOWORD(result), c.position);
+      EXPECT_EQ(HIWORD(result), c.answer) << c.name;
+      EXPECT_EQ(LOWORD(result), c.position) << c.name;
     }
   }
 }

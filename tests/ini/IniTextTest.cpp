@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ini/IniDocumentImpl.h"  // the save's chunk size
@@ -20,51 +21,49 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
 
 // The saved text as Save() hands it on in pieces, which must add up to SaveToString()
 // (Save() copies runs of lines in their saved form straight from the loaded bytes, and
-// SaveToString() rebuilds every line) and to SavedSize() bytes.
-std::string Saved(const IniDocument& doc) {
+// SaveToString() rebuilds every line) and to SavedSize() bytes. where names the document
+// in each failure's message.
+std::string Saved(const IniDocument& doc, const std::string& where) {
   std::string pieces;
   doc.Save([&pieces](const char* data, std::size_t size) { pieces.append(data, size); });
   const std::string whole = doc.SaveToString();
-  EXPECT_TRUE(pieces == whole) << "Save() in pieces and SaveToString(): " << FirstDifference(pieces, whole);
-  EXPECT_EQ(doc.SavedSize(), whole.size());
+  EXPECT_TRUE(pieces == whole) << where << ": Save() in pieces and SaveToString(): "
+                               << FirstDifference(pieces, whole);
+  EXPECT_EQ(doc.SavedSize(), whole.size()) << where;
   return pieces;
 }
 
-std::string Resave(std::string input) {
+std::string Resave(std::string input, const std::string& where) {
   IniDocument doc;
   doc.Load(std::move(input));
-  return Saved(doc);
+  return Saved(doc, where);
 }
 
-std::string ResetPending(std::string input) {
+std::string ResetPending(std::string input, const std::string& where) {
   IniDocument doc;
   doc.Load(std::move(input));
   doc.WriteInteger("UpdateState", "PendingFlag", 0);
   doc.WriteString("UpdateState", "PendingFN", "");
-  return Saved(doc);
+  return Saved(doc, where);
 }
 
 // Asks a small document for names many times over, each answer the same as the first
 // one's: a store may find names another way once they are asked often (the hash indices
 // take over from scanning after a budget of a few times the document's size).
-void LookUpManyTimes(const IniDocument& doc) {
+void LookUpManyTimes(const IniDocument& doc, const std::string& where) {
   const std::string first = doc.ReadString("", "", "none");
   int differing = 0;
   for (int i = 0; i < 10000; ++i) differing += doc.ReadString("", "", "none") != first;
-  EXPECT_EQ(differing, 0) << "look-ups whose answer was not the first one's, \"" << first << "\"";
+  EXPECT_EQ(differing, 0) << where << ": look-ups whose answer was not the first one's, \"" << first << "\"";
 }
 
-// Runs check() on a small document's first look-ups, and again after many more: the
+// Runs check(when) on a small document's first look-ups, and again after many more: the
 // answers may not depend on how many look-ups came before.
 template <class Check>
-void BeforeAndAfterManyLookUps(const IniDocument& doc, Check check) {
-  {
-    SCOPED_TRACE("first look-ups");
-    check();
-  }
-  LookUpManyTimes(doc);
-  SCOPED_TRACE("after many look-ups");
-  check();
+void BeforeAndAfterManyLookUps(const IniDocument& doc, const std::string& where, Check check) {
+  check("first look-ups");
+  LookUpManyTimes(doc, where);
+  check("after many look-ups");
 }
 
 }  // namespace
@@ -136,8 +135,7 @@ TEST(IniText, SaveRewritesTheTextByTheRules) {
       {"saved form, line without '='", "[A]\r\nplain\r\n\r\n[B]\r\n\r\n", "[A]\r\nplain\r\n\r\n[B]\r\n\r\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Resave(c.input), c.expected);
+    EXPECT_EQ(Resave(c.input, c.name), c.expected) << c.name;
   }
 }
 
@@ -168,8 +166,7 @@ TEST(IniText, ResettingThePendingRecord) {
        "[Main]\r\nVersion=4.2\r\n\r\n[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(ResetPending(c.input), c.expected);
+    EXPECT_EQ(ResetPending(c.input, c.name), c.expected) << c.name;
   }
 }
 
@@ -313,19 +310,18 @@ TEST(IniText, SavedInPiecesAsInOne) {
        {}, "[A]\r\nk=v\r\nl=" + std::string(kChunk, 'w') + "\r\n\r\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
     IniDocument doc;
     doc.Load(c.input);
     for (const Write& w : c.writes) doc.WriteString(w.section, w.key, w.value);
-    const std::string saved = Saved(doc);
+    const std::string saved = Saved(doc, c.name);
     if (c.expected) {
-      EXPECT_TRUE(saved == *c.expected) << FirstDifference(saved, *c.expected);
+      EXPECT_TRUE(saved == *c.expected) << c.name << ": " << FirstDifference(saved, *c.expected);
     }
   }
   IniDocument doc;
   doc.Load(big);
   doc.WriteString("S10", "k", "changed");
-  const std::string pieces = Saved(doc);
+  const std::string pieces = Saved(doc, "the large document");
   EXPECT_NE(pieces.find("[S10]\r\nk=changed\r\nplain line\r\n"), std::string::npos);
 }
 
@@ -357,12 +353,13 @@ TEST(IniText, NamesMatchWholeAndFoldOnlyLetters) {
       {"\xFF", std::string(1, '\0'), false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(std::string("stored ") + c.stored + ", asked " + c.asked));
+    const std::string where =
+        ::testing::PrintToString(std::string("stored ") + c.stored + ", asked " + c.asked);
     IniDocument doc;
     doc.Load(std::string("[").append(c.stored).append("]\r\n").append(c.stored).append("=1\r\n"));
-    BeforeAndAfterManyLookUps(doc, [&] {
-      EXPECT_EQ(doc.SectionExists(c.asked), c.matches);
-      EXPECT_EQ(doc.ReadString(c.stored, c.asked, "none"), c.matches ? "1" : "none");
+    BeforeAndAfterManyLookUps(doc, where, [&](const char* when) {
+      EXPECT_EQ(doc.SectionExists(c.asked), c.matches) << where << ", " << when;
+      EXPECT_EQ(doc.ReadString(c.stored, c.asked, "none"), c.matches ? "1" : "none") << where << ", " << when;
     });
   }
   // A line without '=' has no key, not even one spelled as the whole text; a name asked
@@ -371,10 +368,10 @@ TEST(IniText, NamesMatchWholeAndFoldOnlyLetters) {
   const std::string_view a = std::string_view(text).substr(text.find("AB=1"), 1);
   IniDocument doc;
   doc.Load(text);
-  BeforeAndAfterManyLookUps(doc, [&] {
-    EXPECT_EQ(doc.ReadString("P", text, "none"), "none");
-    EXPECT_FALSE(doc.SectionExists(a));
-    EXPECT_EQ(doc.ReadString("AB", a, "none"), "none");
+  BeforeAndAfterManyLookUps(doc, "names asked through views", [&](const char* when) {
+    EXPECT_EQ(doc.ReadString("P", text, "none"), "none") << when;
+    EXPECT_FALSE(doc.SectionExists(a)) << when;
+    EXPECT_EQ(doc.ReadString("AB", a, "none"), "none") << when;
   });
 }
 
@@ -382,20 +379,20 @@ TEST(IniText, NamesMatchWholeAndFoldOnlyLetters) {
 // text is left.
 TEST(IniText, LoadReplacesTheWholeDocument) {
   for (const bool askedOften : {false, true}) {
-    SCOPED_TRACE(askedOften ? "after many look-ups" : "first look-ups");
+    const std::string where = askedOften ? "after many look-ups" : "first look-ups";
     IniDocument doc;
     doc.Load("[A]\r\nk=1\r\n");
     doc.WriteString("A", "w", "2");
     doc.WriteString("C", "x", "3");
-    if (askedOften) LookUpManyTimes(doc);
+    if (askedOften) LookUpManyTimes(doc, where);
     doc.Load("[B]\r\n");
-    EXPECT_FALSE(doc.SectionExists("A"));
-    EXPECT_FALSE(doc.SectionExists("C"));
-    EXPECT_TRUE(doc.SectionExists("B"));
-    EXPECT_EQ(doc.ReadString("A", "k", "none"), "none");
-    EXPECT_EQ(Saved(doc), "[B]\r\n\r\n");
+    EXPECT_FALSE(doc.SectionExists("A")) << where;
+    EXPECT_FALSE(doc.SectionExists("C")) << where;
+    EXPECT_TRUE(doc.SectionExists("B")) << where;
+    EXPECT_EQ(doc.ReadString("A", "k", "none"), "none") << where;
+    EXPECT_EQ(Saved(doc, where), "[B]\r\n\r\n") << where;
     doc.WriteString("B", "k", "v");
-    EXPECT_EQ(Saved(doc), "[B]\r\nk=v\r\n\r\n");
+    EXPECT_EQ(Saved(doc, where), "[B]\r\nk=v\r\n\r\n") << where;
   }
 }
 
@@ -435,15 +432,16 @@ TEST(IniText, WritesReplaceOrAppend) {
   };
   for (const Case& c : cases) {
     for (const bool askedOften : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (askedOften ? ", after many look-ups" : ", first look-ups"));
+      const std::string where =
+          std::string(c.name) + (askedOften ? ", after many look-ups" : ", first look-ups");
       IniDocument doc;
       doc.Load(c.input);
-      if (askedOften) LookUpManyTimes(doc);
+      if (askedOften) LookUpManyTimes(doc, where);
       for (const Write& w : c.writes) {
         doc.WriteString(w.section, w.key, w.value);
-        EXPECT_EQ(doc.ReadString(w.section, w.key, "none"), w.value);
+        EXPECT_EQ(doc.ReadString(w.section, w.key, "none"), w.value) << where;
       }
-      EXPECT_EQ(Saved(doc), c.expected);
+      EXPECT_EQ(Saved(doc, where), c.expected) << where;
     }
   }
 }

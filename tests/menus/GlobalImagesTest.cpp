@@ -104,10 +104,10 @@ TEST_F(GlobalImagesTest, DrawGlyphPicksTheImageAndEnabledFlagByState) {
   };
   for (const Case& test : cases) {
     for (int size : kSizes) {
-      SCOPED_TRACE("glyph " + std::to_string(test.glyph) + " size " + std::to_string(size) +
-                   " selected " + std::to_string(test.selected) + " grayed " +
-                   std::to_string(test.grayed) + " checked " + std::to_string(test.checked));
-      EXPECT_EQ(Draw(test.glyph, size, test.selected, test.grayed, test.checked), test.expected);
+      const std::string where = "glyph " + std::to_string(test.glyph) + " size " + std::to_string(size) +
+                                " selected " + std::to_string(test.selected) + " grayed " +
+                                std::to_string(test.grayed) + " checked " + std::to_string(test.checked);
+      EXPECT_EQ(Draw(test.glyph, size, test.selected, test.grayed, test.checked), test.expected) << where;
     }
   }
 }
@@ -134,26 +134,26 @@ TEST_F(GlobalImagesTest, DrawGlyphResolvesOnlyFlaggedIndicesOfExistingEntries) {
       {GlyphIndexFlag + 0xFFFF, {}},
   };
   for (const Case& test : cases) {
-    SCOPED_TRACE("index " + std::to_string(test.index));
-    EXPECT_EQ(Draw(test.index, 16, false, false, false), test.expected);
+    const std::string where = "index " + std::to_string(test.index);
+    EXPECT_EQ(Draw(test.index, 16, false, false, false), test.expected) << where;
   }
 }
 
 TEST_F(GlobalImagesTest, EachSizeDrawsFromItsOwnListAndOtherSizesDrawNothing) {
   const std::int32_t glyph = RegisterBandGlyph(kGlyphA);
   for (int size : {16, 24, 32, 48, 20, 0, -16, 64}) {
-    SCOPED_TRACE("size " + std::to_string(size));
+    const std::string where = "size " + std::to_string(size);
     DibSurface surface(80, 80, kBackground);
     TCanvas canvas(surface.dc());
     DrawGlyph(canvas, glyph, 5, 5, size, false, false, false);
     const bool known = size == 16 || size == 24 || size == 32 || size == 48;
     if (known) {
-      EXPECT_EQ(surface.Pixel(5, 5), BandColor(0));
-      EXPECT_EQ(surface.Pixel(5 + size - 1, 5), BandColor(0));
-      EXPECT_EQ(surface.Pixel(5 + size, 5), kBackground);
-      EXPECT_EQ(surface.Pixel(5, 6), kBackground) << "transparent rows stay untouched";
+      EXPECT_EQ(surface.Pixel(5, 5), BandColor(0)) << where;
+      EXPECT_EQ(surface.Pixel(5 + size - 1, 5), BandColor(0)) << where;
+      EXPECT_EQ(surface.Pixel(5 + size, 5), kBackground) << where;
+      EXPECT_EQ(surface.Pixel(5, 6), kBackground) << where << ": transparent rows stay untouched";
     } else {
-      for (int x = 0; x < 80; ++x) EXPECT_EQ(surface.Pixel(x, 5), kBackground);
+      for (int x = 0; x < 80; ++x) EXPECT_EQ(surface.Pixel(x, 5), kBackground) << where;
     }
   }
 }

@@ -127,7 +127,6 @@ TEST_F(MenuModules, EachKindOfItemIsPaintedByItsBranchAndOnlyTheStandardOneFires
       {"no image list", Owner::PopupLTR, true, false, -1, false, Painted::Themed},
   };
   for (const BranchCase& c : cases) {
-    SCOPED_TRACE(c.name);
     if (!c.theme) kXPMenuModule.finalize();
 
     TPopupMenu popup;
@@ -164,14 +163,14 @@ TEST_F(MenuModules, EachKindOfItemIsPaintedByItsBranchAndOnlyTheStandardOneFires
       else if (surface.Pixel(10 + 22, 5) == kBrush)
         painted = Painted::Classic;
       else
-        ADD_FAILURE() << "no branch recognised";
+        ADD_FAILURE() << c.name << ": no branch recognised";
     } else {
-      EXPECT_EQ(events, 1) << "only the advanced event fires when both are set";
-      EXPECT_EQ(surface.Pixel(12, 10), kBackground) << "the event replaces the painting";
+      EXPECT_EQ(events, 1) << c.name << ": only the advanced event fires when both are set";
+      EXPECT_EQ(surface.Pixel(12, 10), kBackground) << c.name << ": the event replaces the painting";
     }
-    EXPECT_STREQ(Name(painted), Name(c.expected));
+    EXPECT_STREQ(Name(painted), Name(c.expected)) << c.name;
     if (c.standardBrushIsBtnFace) {
-      EXPECT_EQ(brushAtEvent, clBtnFace);
+      EXPECT_EQ(brushAtEvent, clBtnFace) << c.name;
     }
     if (!c.theme) kXPMenuModule.initialize();
   }
@@ -197,12 +196,12 @@ TEST_F(MenuModules, ThemedItemsTakeTheirPictureFromTheGlyphListsNeverFromTheMenu
     COLORREF atGlyph;
   } cases[] = {{0, kMenu}, {glyph & 0xFFFF, kMenu}, {glyph, kGlyph}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.imageIndex);
+    const std::string where = "image index " + std::to_string(c.imageIndex);
     item.ImageIndex = c.imageIndex;
     DibSurface surface(220, 40, kBackground);
     Paint(item, surface, {10, 4, 200, 30}, 0);
-    EXPECT_EQ(surface.Pixel(10 + 3 + 8, 4 + 3 + 8), c.atGlyph);
-    EXPECT_EQ(ColumnsOf(surface, kText, 0, 220, 0, 40).first, -1) << "no caption painted";
+    EXPECT_EQ(surface.Pixel(10 + 3 + 8, 4 + 3 + 8), c.atGlyph) << where;
+    EXPECT_EQ(ColumnsOf(surface, kText, 0, 220, 0, 40).first, -1) << where << ": no caption painted";
   }
 }
 
@@ -354,15 +353,14 @@ TEST_F(ClassicItem, MenuBarItemsAreFlatWithEdgesOnModernSystems) {
   barItem.Caption = "File";
   barItem.ShortCut = scCtrl | 'F';  // never shown on a menu bar
   for (const MenuBarCase& c : cases) {
-    SCOPED_TRACE(c.name);
     const ScopedSeamOverride<XPMenuItemCalls> system(XPMenuItemSeam,
                                                      c.modern ? kModernSystem : kOldSystem);
     surface.Fill(kBackground);
     Paint(barItem, surface, kRect, c.state, true);
-    EXPECT_EQ(surface.Pixel(100, 5), c.top);
-    EXPECT_EQ(surface.Pixel(100, 26), c.bottom);
-    EXPECT_EQ(surface.Pixel(100, 15), c.middle);
-    EXPECT_EQ(ColumnsOf(surface, kText, 0, 20, 0, 40).first, -1) << "no short-cut text";
+    EXPECT_EQ(surface.Pixel(100, 5), c.top) << c.name;
+    EXPECT_EQ(surface.Pixel(100, 26), c.bottom) << c.name;
+    EXPECT_EQ(surface.Pixel(100, 15), c.middle) << c.name;
+    EXPECT_EQ(ColumnsOf(surface, kText, 0, 20, 0, 40).first, -1) << c.name << ": no short-cut text";
   }
 }
 

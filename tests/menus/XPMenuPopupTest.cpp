@@ -197,15 +197,15 @@ TEST_F(XPMenuPopup, ShowsTheThemeWithTheItemUnderThePointerSelected) {
   // The gutter's divider on the unselected items: grey then white, two columns, over the
   // item's top 24 rows at most; the rest in the theme's menu colour.
   for (int index : {0, 3}) {
-    SCOPED_TRACE(index);
+    const std::string where = "item " + std::to_string(index);
     const RECT r = session.items[static_cast<size_t>(index)];
-    ASSERT_GT(r.bottom - r.top, 2);
+    ASSERT_GT(r.bottom - r.top, 2) << where;
     for (int y = r.top; y < std::min(r.bottom, r.top + 24); ++y) {
-      EXPECT_EQ(shot.Pixel(r.left + 22, y), kDividerDark) << "row " << y;
-      EXPECT_EQ(shot.Pixel(r.left + 23, y), kWhite) << "row " << y;
+      EXPECT_EQ(shot.Pixel(r.left + 22, y), kDividerDark) << where << ": row " << y;
+      EXPECT_EQ(shot.Pixel(r.left + 23, y), kWhite) << where << ": row " << y;
     }
-    EXPECT_EQ(shot.Pixel(r.left + 10, r.bottom - 1), kMenu);
-    EXPECT_EQ(shot.Pixel(r.right - 5, r.top + 2), kMenu);
+    EXPECT_EQ(shot.Pixel(r.left + 10, r.bottom - 1), kMenu) << where;
+    EXPECT_EQ(shot.Pixel(r.right - 5, r.top + 2), kMenu) << where;
   }
   // The separator: gutter, then its line from 31 pixels in.
   const RECT line = session.items[2];

@@ -37,10 +37,12 @@ struct Probe {
   COLORREF color;
 };
 
-void ExpectPixels(const DibSurface& surface, const std::vector<Probe>& probes) {
+// where names the drawing in each failure's message.
+void ExpectPixels(const DibSurface& surface, const std::vector<Probe>& probes,
+                  const std::string& where = "") {
   for (const Probe& probe : probes)
     EXPECT_EQ(surface.Pixel(probe.x, probe.y), probe.color)
-        << "at (" << probe.x << ", " << probe.y << ")";
+        << where << " at (" << probe.x << ", " << probe.y << ")";
 }
 
 class XPMenuThemeTest : public ::testing::Test {
@@ -130,7 +132,6 @@ TEST_F(XPMenuThemeTest, FillsEvenWhenTheCanvasBrushWasLeftClear) {
       {"separator", true, 0, kMenu},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
     surface.Fill(kBackground);
     TCanvas canvas(surface.dc());
     canvas.Brush().SetStyle(TBrushStyle::bsClear);
@@ -138,8 +139,8 @@ TEST_F(XPMenuThemeTest, FillsEvenWhenTheCanvasBrushWasLeftClear) {
       theme.DrawSeparator(canvas, kItem);
     else
       theme.DrawItem(canvas, kItem, c.state, -1, 0);
-    EXPECT_EQ(surface.Pixel(R - 5, T + 2), c.inside);
-    EXPECT_EQ(surface.Pixel(L + 10, B - 1), kMenu);
+    EXPECT_EQ(surface.Pixel(R - 5, T + 2), c.inside) << c.name;
+    EXPECT_EQ(surface.Pixel(L + 10, B - 1), kMenu) << c.name;
   }
 }
 
@@ -184,12 +185,11 @@ TEST_F(XPMenuThemeTest, SelectionAndCheckBoxesInOrdinaryAndHighlightColours) {
        {{100, T, kRed}, {100, T + 2, kMenu}, {L + 2, T + 2, kMenu}, {L + 22, T + 10, kDividerDark}}},
   };
   for (const Case& test : cases) {
-    SCOPED_TRACE(test.name);
     surface.Fill(kBackground);
     theme.HighlightTag = test.highlightTag;
     theme.HighlightActive = test.active;
     DrawItem(test.state, -1, 5);
-    ExpectPixels(surface, test.probes);
+    ExpectPixels(surface, test.probes, test.name);
   }
 }
 
@@ -200,8 +200,8 @@ TEST_F(XPMenuThemeTest, OnlyAPositiveMatchingTagIsPickedOutAndRecorded) {
   };
   const Case cases[] = {{0, 0, false}, {-3, -3, false}, {5, 6, false}, {5, 5, true}};
   for (const Case& test : cases) {
-    SCOPED_TRACE("HighlightTag " + std::to_string(test.highlightTag) + ", tag " +
-                 std::to_string(test.itemTag));
+    const std::string where =
+        "HighlightTag " + std::to_string(test.highlightTag) + ", tag " + std::to_string(test.itemTag);
     const RECT sentinel = {1, 2, 3, 4};
     const HWND sentinelWnd = reinterpret_cast<HWND>(0x1234);
     theme.HighlightRect = sentinel;
@@ -210,14 +210,14 @@ TEST_F(XPMenuThemeTest, OnlyAPositiveMatchingTagIsPickedOutAndRecorded) {
     theme.HighlightActive = true;
     surface.Fill(kBackground);
     DrawItem(odSelected, -1, test.itemTag);
-    EXPECT_EQ(surface.Pixel(100, T), test.pickedOut ? kRed : kFrame);
+    EXPECT_EQ(surface.Pixel(100, T), test.pickedOut ? kRed : kFrame) << where;
     if (test.pickedOut) {
       // A memory DC belongs to no window: the rectangle stays as drawn.
-      EXPECT_TRUE(EqualRect(&theme.HighlightRect, &kItem));
-      EXPECT_EQ(theme.HighlightWnd, nullptr);
+      EXPECT_TRUE(EqualRect(&theme.HighlightRect, &kItem)) << where;
+      EXPECT_EQ(theme.HighlightWnd, nullptr) << where;
     } else {
-      EXPECT_TRUE(EqualRect(&theme.HighlightRect, &sentinel));
-      EXPECT_EQ(theme.HighlightWnd, sentinelWnd);
+      EXPECT_TRUE(EqualRect(&theme.HighlightRect, &sentinel)) << where;
+      EXPECT_EQ(theme.HighlightWnd, sentinelWnd) << where;
     }
   }
 }
@@ -310,9 +310,10 @@ protected:
 
   // Pixels of the check box inside its frame: the glyph, the check mark, or the fill. A
   // grayed glyph has its highlight fringe one pixel below and right of it.
-  void ExpectCheckBox(COLORREF fill, COLORREF glyph, bool mark, bool grayed = false) {
+  void ExpectCheckBox(const std::string& where, COLORREF fill, COLORREF glyph, bool mark,
+                      bool grayed = false) {
     const CheckMark check = LoadCheckMark();
-    ASSERT_GT(check.width, 0) << "no system check mark";
+    ASSERT_GT(check.width, 0) << where << ": no system check mark";
     const int markX = L + 1 + (20 - check.width) / 2 + 1;
     const int markY = T + 1 + (20 - check.height) / 2 + 1;
     int markPixels = 0;
@@ -329,11 +330,11 @@ protected:
           expected = GetSysColor(COLOR_BTNTEXT);
           ++markPixels;
         }
-        ASSERT_EQ(surface.Pixel(x, y), expected) << "at (" << x << ", " << y << ")";
+        ASSERT_EQ(surface.Pixel(x, y), expected) << where << " at (" << x << ", " << y << ")";
       }
     }
     if (mark) {
-      EXPECT_GT(markPixels, 0);
+      EXPECT_GT(markPixels, 0) << where;
     }
   }
 };
@@ -365,10 +366,9 @@ TEST_F(XPMenuGlyphTest, GlyphAtThreeThreeOrTheCentredCheckMark) {
        false, true},
   };
   for (const Case& test : cases) {
-    SCOPED_TRACE(test.name);
     surface.Fill(kBackground);
     DrawItem(test.state, test.imageIndex);
-    ExpectCheckBox(test.fill, test.glyph, test.mark, test.grayed);
+    ExpectCheckBox(test.name, test.fill, test.glyph, test.mark, test.grayed);
   }
 }
 
@@ -394,10 +394,9 @@ TEST_F(XPMenuGlyphTest, GlyphShowsTheImageOfTheItemsState) {
       {"grayed and selected: Normal, grayed", odGrayed | odSelected, {0, false}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
     surface.Fill(kBackground);
     DrawItem(c.state, glyph);
-    EXPECT_EQ(ReadBand(surface, L + 3, T + 3, 16), c.shown);
+    EXPECT_EQ(ReadBand(surface, L + 3, T + 3, 16), c.shown) << c.name;
   }
 }
 

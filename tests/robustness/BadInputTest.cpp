@@ -87,13 +87,15 @@ protected:
     DeleteProductKeys();
   }
 
-  // Runs the tool (or a copy of it) and checks what every run must give.
-  void RunExpectingSuccess(const std::string& exe) {
+  // Runs the tool (or a copy of it) and checks what every run must give; where names the
+  // file of the run in each failure's message.
+  void RunExpectingSuccess(const std::string& exe, const std::string& where = "") {
     const ProcessResult run = RunProcess(Quoted(exe), {.timeoutMs = kTimeLimitMs});
-    ASSERT_TRUE(Started(run));
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_TRUE(run.boxes.empty()) << run.boxes.front().caption << ": " << run.boxes.front().text;
+    ASSERT_TRUE(Started(run)) << where;
+    EXPECT_FALSE(run.timedOut) << where;
+    EXPECT_EQ(run.exitCode, 0u) << where;
+    EXPECT_TRUE(run.boxes.empty()) << where << ": " << run.boxes.front().caption << ": "
+                                   << run.boxes.front().text;
   }
 
   std::string tool_;
@@ -115,12 +117,11 @@ std::vector<BadFile> BadFiles() {
 
 TEST_F(BadInputTest, UpdateStateFileOfAnyContentIsResetByTheRules) {
   for (const BadFile& file : BadFiles()) {
-    SCOPED_TRACE(file.name);
     MakeFolders(kUpdates);
     WriteBytes(kStateFile, file.bytes);
-    RunExpectingSuccess(tool_);
-    EXPECT_TRUE(ReadBytes(kStateFile) == ExpectedReset(file.bytes));
-    EXPECT_EQ(FolderEntries(kUpdates), std::vector<std::string>{"BST_UpdateInfo.ini"});
+    RunExpectingSuccess(tool_, file.name);
+    EXPECT_TRUE(ReadBytes(kStateFile) == ExpectedReset(file.bytes)) << file.name;
+    EXPECT_EQ(FolderEntries(kUpdates), std::vector<std::string>{"BST_UpdateInfo.ini"}) << file.name;
     RemoveTree(kUpdates);
   }
 }
@@ -151,13 +152,13 @@ TEST_F(BadInputTest, OverrideFileOfAnyContentIsOnlyRead) {
   files.push_back({"NULs inside values", "[Common]\r\nPfDir=E:\\\0\0\0\r\n\0[Data]\r\nPID=\0x\r\n"s});
   files.push_back({"only NULs", std::string(4096, '\0')});
   for (const BadFile& file : files) {
-    SCOPED_TRACE(file.name);
     MakeFolders(kUpdates);
     WriteBytes(overrideFile, file.bytes);
-    RunExpectingSuccess(toolCopy);
-    EXPECT_EQ(ReadBytes(kStateFile), kResetState);
-    EXPECT_TRUE(ReadBytes(overrideFile) == file.bytes) << "the override file is never written";
-    EXPECT_EQ(FolderEntries(toolRoot.Path()), (std::vector<std::string>{"DefaultPaths.ini", "bin"}));
+    RunExpectingSuccess(toolCopy, file.name);
+    EXPECT_EQ(ReadBytes(kStateFile), kResetState) << file.name;
+    EXPECT_TRUE(ReadBytes(overrideFile) == file.bytes) << file.name << ": the override file is never written";
+    EXPECT_EQ(FolderEntries(toolRoot.Path()), (std::vector<std::string>{"DefaultPaths.ini", "bin"}))
+        << file.name;
     RemoveTree(kUpdates);
     DeleteProductKeys();
   }

@@ -66,11 +66,12 @@ Generated GenerateIni(std::size_t size, unsigned seed, bool savedForm) {
   return g;
 }
 
-void ExpectSameAsModel(const std::string& text, unsigned seed, const std::vector<std::string>& sections) {
+void ExpectSameAsModel(const std::string& text, unsigned seed, const std::vector<std::string>& sections,
+                       const std::string& where) {
   IniDocument doc;
   doc.Load(text);
   IniReference model(text);
-  ASSERT_TRUE(doc.SaveToString() == model.Save()) << "loaded";
+  ASSERT_TRUE(doc.SaveToString() == model.Save()) << where << ": loaded";
 
   std::mt19937 random(seed);
   for (int i = 0; i < 200; ++i) {
@@ -80,23 +81,23 @@ void ExpectSameAsModel(const std::string& text, unsigned seed, const std::vector
     const std::string value = random() % 50 == 0 ? std::string(300000, 'W') : Cat("w", std::to_string(random()));
     doc.WriteString(section, key, value);
     model.Write(section, key, value);
-    ASSERT_EQ(std::string(doc.Find(section, key).value_or("<missing>")), *model.Find(section, key));
+    ASSERT_EQ(std::string(doc.Find(section, key).value_or("<missing>")), *model.Find(section, key)) << where;
   }
   const std::string expected = model.Save();
   std::string pieces;
   doc.Save([&pieces](const char* data, std::size_t size) { pieces.append(data, size); });
-  EXPECT_TRUE(pieces == expected) << "saved in pieces, after writes";
-  EXPECT_TRUE(doc.SaveToString() == expected) << "saved whole, after writes";
-  EXPECT_EQ(doc.SavedSize(), expected.size());
+  EXPECT_TRUE(pieces == expected) << where << ": saved in pieces, after writes";
+  EXPECT_TRUE(doc.SaveToString() == expected) << where << ": saved whole, after writes";
+  EXPECT_EQ(doc.SavedSize(), expected.size()) << where;
 }
 
 TEST(LargeIni, SaveMatchesThePlainModel) {
   for (const std::size_t size : {20u << 10, 300u << 10, 3u << 20}) {
     for (const bool savedForm : {false, true}) {
       const unsigned seed = static_cast<unsigned>(size) + savedForm;
-      SCOPED_TRACE(std::to_string(size) + (savedForm ? " bytes, saved form" : " bytes, raw"));
+      const std::string where = std::to_string(size) + (savedForm ? " bytes, saved form" : " bytes, raw");
       const Generated g = GenerateIni(size, seed, savedForm);
-      ExpectSameAsModel(g.text, seed, g.sectionNames);
+      ExpectSameAsModel(g.text, seed, g.sectionNames, where);
     }
   }
 }

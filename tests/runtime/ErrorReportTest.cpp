@@ -45,8 +45,7 @@ TEST(ErrorReport, OnlyAStationKnownToBeInvisibleGoesWithoutBoxes) {
       {"a handle of another kind: the flags cannot be read", static_cast<HWINSTA>(event.get()), true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(BoxesAreSeenOn(c.station, 1), c.seen);
+    EXPECT_EQ(BoxesAreSeenOn(c.station, 1), c.seen) << c.name;
   }
 }
 
@@ -70,8 +69,7 @@ TEST(ErrorReport, SessionZeroGoesWithoutBoxesWhateverItsStationSays) {
       {"session unknown, invisible station", unknown, invisible.get(), false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(BoxesAreSeenOn(c.station, c.session), c.seen);
+    EXPECT_EQ(BoxesAreSeenOn(c.station, c.session), c.seen) << c.name;
   }
 }
 

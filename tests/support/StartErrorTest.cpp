@@ -33,21 +33,21 @@ TEST(StartError, AProgramThatCannotStartIsNamedWithItsCommandLineAndTheSystemErr
   for (const bool invisibleStation : {false, true}) {
     for (const auto& [errorHandle, handleName] : errorHandles) {
       for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(invisibleStation ? "invisible station, " : "visible station, ") + handleName + ", " +
-                     c.name);
+        const std::string where = std::string(invisibleStation ? "invisible station, " : "visible station, ") +
+                                  handleName + ", " + c.name;
         const std::string commandLine = Quoted(c.program) + " first \"second argument\"";
         const ::testing::AssertionResult started =
             Started(RunProcess(commandLine, {.timeoutMs = 10000, .errorHandle = errorHandle,
                                              .invisibleStation = invisibleStation}));
-        ASSERT_FALSE(started) << "reported as started";
+        ASSERT_FALSE(started) << where << ": reported as started";
         const std::string error = started.message();
         const std::string opening = "failed to start " + c.program + ": ";
-        EXPECT_EQ(error.rfind(opening, 0), 0u) << error;
+        EXPECT_EQ(error.rfind(opening, 0), 0u) << where << ": " << error;
         EXPECT_TRUE(std::regex_search(error.substr(std::min(opening.size(), error.size())), systemError,
                                       std::regex_constants::match_continuous))
-            << error;
-        EXPECT_NE(error.find(c.fileState), std::string::npos) << error;
-        EXPECT_NE(error.find("; command line: " + commandLine), std::string::npos) << error;
+            << where << ": " << error;
+        EXPECT_NE(error.find(c.fileState), std::string::npos) << where << ": " << error;
+        EXPECT_NE(error.find("; command line: " + commandLine), std::string::npos) << where << ": " << error;
       }
     }
   }

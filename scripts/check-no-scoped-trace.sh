@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# No source names SCOPED_TRACE or testing::ScopedTrace. With mingw-w64, GoogleTest keeps
+# the trace stack in Windows thread-local storage, which starts a watcher thread for each
+# thread that touches it, and under the emulated 32-bit Wine (qemu-i386) that per-thread
+# storage crashed the test processes at random (docs/TEST-BED.md, "Crashes of the
+# emulated 32-bit run"). A test names its row in each check's message instead.
+# Every C/C++ file is read but those of dot folders and build trees (build/ at the root
+# and any folder holding a CMakeCache.txt); comments are not. A tree with no source at
+# all fails: a wrong root must not pass as a clean one.
+#   usage: check-no-scoped-trace.sh <source dir>
+set -eu
+root="${1%/}"
+status=0
+
+if [ ! -d "$root" ]; then
+  echo "FAIL: $root is not a folder"
+  exit 1
+fi
+
+list="$(mktemp)"
+trap 'rm -f "$list"' EXIT
+if ! find "$root" -mindepth 1 \
+  \( -path "$root/build" -o -name '.*' -o \( -type d -exec test -e '{}/CMakeCache.txt' \; \) \) -prune \
+  -o -type f \( -name '*.h' -o -name '*.hh' -o -name '*.hpp' -o -name '*.hxx' -o -name '*.inl' -o -name '*.ipp' \
+     -o -name '*.tpp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.cxx' -o -name '*.c' \) \
+  -print0 >"$list"; then
+  echo "FAIL: could not list the sources under $root"
+  exit 1
+fi
+
+scanned=0
+while IFS= read -r -d '' file; do
+  scanned=$((scanned + 1))
+  # Comment lines, and comments at a line's end, are not read.
+  if grep -vE '^[[:space:]]*(//|/\*|\*)' "$file" | sed 's#//.*##' |
+    grep -qE '(^|[^[:alnum:]_])(SCOPED_TRACE|ScopedTrace)([^[:alnum:]_]|$)'; then
+    echo "FAIL: ${file#"$root"/} uses SCOPED_TRACE or testing::ScopedTrace; name the row in the checks' messages"
+    status=1
+  fi
+done <"$list"
+
+if [ $scanned -eq 0 ]; then
+  echo "FAIL: no source under $root"
+  exit 1
+fi
+[ $status -eq 0 ] && echo "ok: $scanned source files; none uses SCOPED_TRACE"
+exit $status
