@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "runtime/ExitCodes.h"
 #include "tests/support/HardwareFault.h"
 #include "tests/support/ToolProcess.h"
 
