@@ -215,7 +215,7 @@ protected:
     g_failSize = 0;
   }
 
-  const ScopedSeamOverride<GlobalImagesCalls> recording_{GlobalImagesSeam, kRecordingCalls};
+  const ScopedSeamOverride<GlobalImagesCalls> recording_{GlobalImagesSeam(), kRecordingCalls};
 };
 
 TEST_F(CreateSeam, GlyphListsAskForMaskedColourListsGrowingByFour) {
