@@ -25,7 +25,7 @@ bool DirectoryExists(const std::string& path) {
 // that prefix. A UNC path, `\\?\UNC\...` as well, has a backslash there instead, which
 // makes a path that never exists.
 char DriveOf(std::string_view path) {
-  constexpr std::string_view kLongPathPrefix = "\\\\?\\";
+  constexpr std::string_view kLongPathPrefix = R"(\\?\)";
   if (path.starts_with(kLongPathPrefix)) {
     const std::string_view rest = path.substr(kLongPathPrefix.size());
     if (rest.size() >= 2 && rest[1] == ':') return rest[0];
@@ -38,7 +38,7 @@ char DriveOf(std::string_view path) {
 std::string GetUpdatesFolder() { return GetUpdatesFolder({ExecutablePath, DirectoryExists}); }
 
 std::string GetUpdatesFolder(const UpdatesFolderProbes& probes) {
-  std::string folder = "C:\\ProgramData\\Tallowmere\\Updates\\";
+  std::string folder = R"(C:\ProgramData\Tallowmere\Updates\)";
   try {
     if (probes.folderExists(folder)) return folder;
     // The same folder on the drive this program was started from.
