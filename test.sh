@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the four presets (host, host-sanitize, win32, win64)
-# and runs every test: the portable core natively, once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer, everything else under Wine on a private X display (CTest's
-# wine_session fixture starts it), the 32-bit build under an emulated 32-bit Wine.
+# Installs what is missing, builds the five presets (host, host-sanitize, win32, win64,
+# win64-clang) and runs every test: the portable core natively, once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer, everything else under Wine on a private
+# X display (CTest's wine_session fixture starts it), the 64-bit suite once more on the
+# clang build together with clang-tidy over the product code, and the 32-bit build under
+# an emulated 32-bit Wine.
 set -eu
 cd "$(dirname "$(realpath "$0")")"
 scripts/install-deps.sh
 jobs=$(nproc)
-for preset in host host-sanitize win32 win64; do
+for preset in host host-sanitize win32 win64 win64-clang; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
 ctest --preset host -j "$jobs"
 ctest --preset host-sanitize -j "$jobs"
 ctest --preset win64
+# The same suite built by the second compiler, and clang-tidy from its compile commands.
+ctest --preset win64-clang
 # The shipped 32-bit build: every test again, under the 32-bit Wine that qemu-i386 runs.
 ctest --preset win32

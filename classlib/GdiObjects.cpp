@@ -8,18 +8,19 @@
 namespace {
 
 void Unobserved(HGDIOBJ) {}
-constexpr GdiObjectsCalls kSystemCalls = {Unobserved};
+const GdiObjectsCalls kSystemCalls = {Unobserved};
+constinit TestSeam<GdiObjectsCalls> g_seam(kSystemCalls);
 
 template <class Owner>
 Owner Checked(typename Owner::Type object) {
   if (!object) Raise<EOutOfResources>("Out of system resources");
-  GdiObjectsSeam->Created(object);
+  GdiObjectsSeam()->Created(object);
   return Owner(object);
 }
 
 }  // namespace
 
-constinit TestSeam<GdiObjectsCalls> GdiObjectsSeam(kSystemCalls);
+TestSeam<GdiObjectsCalls>& GdiObjectsSeam() { return g_seam; }
 
 BrushHandle NewSolidBrush(COLORREF color) {
   return Checked<BrushHandle>(CreateSolidBrush(color));

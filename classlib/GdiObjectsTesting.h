@@ -11,4 +11,4 @@ struct GdiObjectsCalls {
   void (*Created)(HGDIOBJ object);  // as it is handed out in its owner; the system's ignores it
 };
 
-extern TestSeam<GdiObjectsCalls> GdiObjectsSeam;
+TestSeam<GdiObjectsCalls>& GdiObjectsSeam();

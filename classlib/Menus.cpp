@@ -257,7 +257,7 @@ void TMenu::Build(TMenuItem& parent, HMENU menu) {
       // chooses it; owner-drawn, it still gets WM_MEASUREITEM and WM_DRAWITEM.
       info.fType = MFT_SEPARATOR | (ownerDraw ? MFT_OWNERDRAW : 0);
     } else {
-      info.fType = ownerDraw ? MFT_OWNERDRAW : MFT_STRING | (RightToLeft ? MFT_RIGHTORDER : 0);
+      info.fType = static_cast<UINT>(ownerDraw ? MFT_OWNERDRAW : MFT_STRING | (RightToLeft ? MFT_RIGHTORDER : 0));
       info.fMask |= MIIM_STRING;
       info.dwTypeData = text.data();
     }

@@ -1,10 +1,28 @@
 # Settings shared by every target of ours (not by GoogleTest's).
 
-# project_target(<target>): our warning level, with errors for warnings, and the project
-# root as include folder. (The static link of every Windows executable, which keeps its
-# imports to Windows system DLLs, is set for all targets below, GoogleTest's too.)
+# Warnings, as errors, on both compilers (GCC, and clang in preset win64-clang):
+# - every target of ours (product, tests, benchmarks): -Wall -Wextra -Wpedantic -Wshadow;
+# - the product's rooms besides (not tests/, bench/, fuzz/): -Wconversion and
+#   -Wsign-conversion (a part of clang's -Wconversion, not of GCC's), -Wold-style-cast,
+#   -Wcast-qual, -Wnon-virtual-dtor, -Woverloaded-virtual, -Wformat=2,
+#   -Wimplicit-fallthrough, -Wundef, and a function defined with no declaration before it
+#   (one that belongs in an unnamed namespace): GCC's -Wmissing-declarations, clang's
+#   -Wmissing-prototypes.
+# (The fuzz targets are a project of their own, fuzz/, with the first set.)
+set(PROJECT_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Werror)
+set(PROJECT_PRODUCT_WARNINGS -Wconversion -Wsign-conversion -Wold-style-cast -Wcast-qual -Wnon-virtual-dtor
+    -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough -Wundef
+    $<IF:$<CXX_COMPILER_ID:Clang>,-Wmissing-prototypes,-Wmissing-declarations>)
+
+# project_target(<target>): our warnings, as errors, and the project root as include
+# folder. (The static link of every Windows executable, which keeps its imports to
+# Windows system DLLs, is set for all targets below, GoogleTest's too.)
 function(project_target target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Werror)
+  target_compile_options(${target} PRIVATE ${PROJECT_WARNINGS})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT folder MATCHES "^(tests|bench|fuzz)(/|$)")
+    target_compile_options(${target} PRIVATE ${PROJECT_PRODUCT_WARNINGS})
+  endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   get_target_property(type ${target} TYPE)
   if(TARGET coverage_exit AND type STREQUAL "EXECUTABLE")

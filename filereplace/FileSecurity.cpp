@@ -20,7 +20,7 @@ bool FileSecurity::ReadParts(HANDLE file, SECURITY_INFORMATION parts) {
   descriptor_.reset(descriptor);
   parts_ = parts;
   // No label and no audit entries: nothing of that kind to carry over.
-  if (!sacl_) parts_ &= ~(SACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION);
+  if (!sacl_) parts_ &= ~static_cast<SECURITY_INFORMATION>(SACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION);
   SECURITY_DESCRIPTOR_CONTROL control = 0;
   DWORD revision = 0;
   if (!GetSecurityDescriptorControl(descriptor, &control, &revision)) return false;

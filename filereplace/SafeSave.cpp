@@ -25,7 +25,7 @@ const Calls kSystemCalls = {NoFault,
                             GetSecurityInfo,
                             SetSecurityInfo,
                             Sleep};
-TestSeam<Calls> g_seam(kSystemCalls);
+constinit TestSeam<Calls> g_seam(kSystemCalls);
 
 }  // namespace
 

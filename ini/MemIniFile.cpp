@@ -16,7 +16,7 @@ namespace ini {
 namespace {
 
 const Calls kSystemCalls = {CreateFileA, ReadFile};
-TestSeam<Calls> g_seam(kSystemCalls);
+constinit TestSeam<Calls> g_seam(kSystemCalls);
 
 }  // namespace
 

@@ -13,7 +13,8 @@ TList* GlyphTable = nullptr;
 
 namespace {
 
-constexpr GlobalImagesCalls kSystemCalls = {ImageList_Create};
+const GlobalImagesCalls kSystemCalls = {ImageList_Create};
+constinit TestSeam<GlobalImagesCalls> g_seam(kSystemCalls);
 
 constexpr UINT kGlyphListFlags = ILC_MASK | ILC_COLOR32;  // 0x21
 constexpr int kGlyphListGrowth = 4;
@@ -54,12 +55,12 @@ void StopGlobalImages() {
 
 }  // namespace
 
-constinit TestSeam<GlobalImagesCalls> GlobalImagesSeam(kSystemCalls);
+TestSeam<GlobalImagesCalls>& GlobalImagesSeam() { return g_seam; }
 
 std::unique_ptr<TImageList> CreateGlyphList(std::int32_t size) {
   auto list = std::make_unique<TImageList>();
   list->SetHandle(ImageListHandle(
-      GlobalImagesSeam->ImageListCreate(size, size, kGlyphListFlags, 0, kGlyphListGrowth)));
+      GlobalImagesSeam()->ImageListCreate(size, size, kGlyphListFlags, 0, kGlyphListGrowth)));
   // The object without a handle goes with the error rather than being left behind.
   if (!list->HandleAllocated()) Raise<EInvalidOperation>("InvalidImageList");
   return list;

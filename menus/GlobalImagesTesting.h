@@ -11,4 +11,4 @@ struct GlobalImagesCalls {
   HIMAGELIST(WINAPI* ImageListCreate)(int cx, int cy, UINT flags, int initial, int grow);
 };
 
-extern TestSeam<GlobalImagesCalls> GlobalImagesSeam;
+TestSeam<GlobalImagesCalls>& GlobalImagesSeam();

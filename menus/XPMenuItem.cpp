@@ -17,7 +17,8 @@ TXPMenuSystem RunningSystem() {
           major > 4 && version.dwPlatformId == VER_PLATFORM_WIN32_NT};
 }
 
-constexpr XPMenuItemCalls kSystemCalls = {RunningSystem};
+const XPMenuItemCalls kSystemCalls = {RunningSystem};
+constinit TestSeam<XPMenuItemCalls> g_seam(kSystemCalls);
 
 // The working values that the two branches share.
 struct ItemPaint {
@@ -30,7 +31,7 @@ struct ItemPaint {
 
 }  // namespace
 
-constinit TestSeam<XPMenuItemCalls> XPMenuItemSeam(kSystemCalls);
+TestSeam<XPMenuItemCalls>& XPMenuItemSeam() { return g_seam; }
 
 namespace {
 
@@ -67,7 +68,7 @@ void Painter::DrawClassic() {
   TCanvas& canvas = p_.canvas;
   RECT& r = p_.r;
   const bool selected = (p_.state & odSelected) != 0;
-  const TXPMenuSystem system = XPMenuItemSeam->System();
+  const TXPMenuSystem system = XPMenuItemSeam()->System();
   const bool modern = system.Modern;
   TCustomImageList* images = p_.imageList;
   bool glyphShown = false;

@@ -14,4 +14,4 @@ struct XPMenuItemCalls {
   TXPMenuSystem (*System)();
 };
 
-extern TestSeam<XPMenuItemCalls> XPMenuItemSeam;
+TestSeam<XPMenuItemCalls>& XPMenuItemSeam();

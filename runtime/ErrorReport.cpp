@@ -35,16 +35,17 @@ void WriteAll(HANDLE file, const std::string& bytes) {
   }
 }
 
-constexpr ErrorReportCalls kSystemCalls = {ProcessIdToSessionId};
+const ErrorReportCalls kSystemCalls = {ProcessIdToSessionId};
+constinit TestSeam<ErrorReportCalls> g_seam(kSystemCalls);
 
 }  // namespace
 
-constinit TestSeam<ErrorReportCalls> ErrorReportSeam(kSystemCalls);
+TestSeam<ErrorReportCalls>& ErrorReportSeam() { return g_seam; }
 
 // What the output holds after a failure is not documented: it may read as session 0.
 std::optional<DWORD> ProcessSession() {
   DWORD session = 0;
-  if (!ErrorReportSeam->ProcessIdToSessionId(GetCurrentProcessId(), &session)) return std::nullopt;
+  if (!ErrorReportSeam()->ProcessIdToSessionId(GetCurrentProcessId(), &session)) return std::nullopt;
   return session;
 }
 

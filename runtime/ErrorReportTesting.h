@@ -12,7 +12,7 @@ struct ErrorReportCalls {
   BOOL(WINAPI* ProcessIdToSessionId)(DWORD processId, DWORD* session);
 };
 
-extern TestSeam<ErrorReportCalls> ErrorReportSeam;
+TestSeam<ErrorReportCalls>& ErrorReportSeam();
 
 // The session ReportError hands to BoxesAreSeenOn: this process's, none when the query fails.
 std::optional<DWORD> ProcessSession();

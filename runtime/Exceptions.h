@@ -28,12 +28,14 @@ private:
   const void* address_ = nullptr;
 };
 
+// NOLINTBEGIN(bugprone-macro-parentheses): a class's name and its base's, not values
 #define RUNTIME_DECLARE_ERROR(Name, Base)                               \
   class Name : public Base {                                            \
   public:                                                               \
     using Base::Base;                                                   \
     const char* ClassName() const override { return #Name; }            \
   };
+// NOLINTEND(bugprone-macro-parentheses)
 
 RUNTIME_DECLARE_ERROR(EStreamError, Exception)
 RUNTIME_DECLARE_ERROR(EFCreateError, EStreamError)
@@ -50,10 +52,12 @@ RUNTIME_DECLARE_ERROR(EListError, Exception)
 #undef RUNTIME_DECLARE_ERROR
 
 // Throws E(args...) stamped with the caller's code address. Never inlined: the return
-// address must point into the function that raises.
+// address must point into the function that raises. Standard C++ has no way to learn it:
+// noinline and __builtin_return_address are GCC's and clang's (MSVC would spell them
+// __declspec(noinline) and _ReturnAddress()).
 template <class E, class... Args>
 [[noreturn]] __attribute__((noinline)) void Raise(Args&&... args) {
   E error(std::forward<Args>(args)...);
   error.SetAddress(__builtin_return_address(0));
-  throw error;
+  throw error;  // NOLINT(misc-throw-by-value-catch-by-reference): stamped before it is thrown
 }

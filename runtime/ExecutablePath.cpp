@@ -23,7 +23,7 @@ std::uintptr_t ImageOffsetOf(const void* address) {
   const auto base = reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));
   const auto value = reinterpret_cast<std::uintptr_t>(address);
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + static_cast<std::uintptr_t>(dos->e_lfanew));
   if (value >= base && value < base + nt->OptionalHeader.SizeOfImage) return value - base;
   return value;
 }

@@ -18,6 +18,8 @@ packages=(
   xvfb xdotool imagemagick
   # fuzzing the portable core (libFuzzer, sanitizers)
   clang libclang-rt-14-dev
+  # the second compiler of the Windows build (preset win64-clang) and its static analysis
+  lld clang-tidy
   "$@"
 )
 

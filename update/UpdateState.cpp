@@ -26,7 +26,7 @@ bool DirectoryExists(const std::string& path) {
 // `\\.\D:\...`; the drive follows either prefix. A UNC path, `\\?\UNC\...` as well, has
 // a backslash there instead, which makes a path that never exists.
 char DriveOf(std::string_view path) {
-  for (const std::string_view prefix : {std::string_view("\\\\?\\"), std::string_view("\\\\.\\")}) {
+  for (const std::string_view prefix : {std::string_view(R"(\\?\)"), std::string_view(R"(\\.\)")}) {
     if (!path.starts_with(prefix)) continue;
     const std::string_view rest = path.substr(prefix.size());
     if (rest.size() >= 2 && rest[1] == ':') return rest[0];
@@ -39,7 +39,7 @@ char DriveOf(std::string_view path) {
 std::string GetUpdatesFolder() { return GetUpdatesFolder({ExecutablePath, DirectoryExists}); }
 
 std::string GetUpdatesFolder(const UpdatesFolderProbes& probes) {
-  std::string folder = "C:\\ProgramData\\Tallowmere\\Updates\\";
+  std::string folder = R"(C:\ProgramData\Tallowmere\Updates\)";
   try {
     if (probes.folderExists(folder)) return folder;
     // The same folder on the drive this program was started from.

@@ -39,7 +39,7 @@ void DibSurface::Fill(COLORREF color) {
   for (int i = 0; i < width_ * height_; ++i) bits_[i] = pixel;
 }
 
-GdiCreations::GdiCreations() : collecting_(GdiObjectsSeam, kCollecting) {
+GdiCreations::GdiCreations() : collecting_(GdiObjectsSeam(), kCollecting) {
   g_created.clear();
   g_createdTypes.clear();
 }

@@ -209,7 +209,7 @@ protected:
     g_failSize = 0;
   }
 
-  const ScopedSeamOverride<GlobalImagesCalls> recording_{GlobalImagesSeam, kRecordingCalls};
+  const ScopedSeamOverride<GlobalImagesCalls> recording_{GlobalImagesSeam(), kRecordingCalls};
 };
 
 TEST_F(CreateSeam, GlyphListsAskForMaskedColourListsGrowingByFour) {

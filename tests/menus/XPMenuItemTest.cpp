@@ -230,7 +230,7 @@ protected:
   }
 
   static constexpr RECT kRect = {20, 5, 180, 27};
-  const ScopedSeamOverride<XPMenuItemCalls> modern_{XPMenuItemSeam, kModernSystem};
+  const ScopedSeamOverride<XPMenuItemCalls> modern_{XPMenuItemSeam(), kModernSystem};
   std::unique_ptr<TImageList> images = PictureList(16, 0);
   TPopupMenu menu;
   TXPMenuItem* item = nullptr;
@@ -353,7 +353,7 @@ TEST_F(ClassicItem, MenuBarItemsAreFlatWithEdgesOnModernSystems) {
   barItem.Caption = "File";
   barItem.ShortCut = scCtrl | 'F';  // never shown on a menu bar
   for (const MenuBarCase& c : cases) {
-    const ScopedSeamOverride<XPMenuItemCalls> system(XPMenuItemSeam,
+    const ScopedSeamOverride<XPMenuItemCalls> system(XPMenuItemSeam(),
                                                      c.modern ? kModernSystem : kOldSystem);
     surface.Fill(kBackground);
     Paint(barItem, surface, kRect, c.state, true);

@@ -109,7 +109,7 @@ protected:
   ~UnseenErrors() override { SetStdHandle(STD_ERROR_HANDLE, given_); }
 
   const HANDLE given_ = GetStdHandle(STD_ERROR_HANDLE);
-  const ScopedSeamOverride<ErrorReportCalls> sessionZero_{ErrorReportSeam, kInSessionZero};
+  const ScopedSeamOverride<ErrorReportCalls> sessionZero_{ErrorReportSeam(), kInSessionZero};
   const std::string text_ = "Access violation at address 00000000. Read of address 00000000";
 };
 
@@ -126,7 +126,7 @@ TEST(SessionSeam, TheSessionReportedIsThisProcessesOrUnknownWhenTheQueryFails) {
       {"the query fails", kSessionUnknown, std::nullopt},
   };
   for (const Case& c : cases) {
-    const ScopedSeamOverride<ErrorReportCalls> answers(ErrorReportSeam, c.calls);
+    const ScopedSeamOverride<ErrorReportCalls> answers(ErrorReportSeam(), c.calls);
     g_askedAbout = 0;
     EXPECT_EQ(ProcessSession(), c.session) << c.name;
     EXPECT_EQ(g_askedAbout, GetCurrentProcessId()) << c.name << ": the session asked about is this process's";
