@@ -5,7 +5,8 @@
 # storage crashed the test processes at random (docs/TEST-BED.md, "Crashes of the
 # emulated 32-bit run"). A test names its row in each check's message instead.
 # Every C/C++ file is read but those of dot folders and build trees (build/ at the root
-# and any folder holding a CMakeCache.txt); comments are not. A tree with no source at
+# and any folder holding a CMakeCache.txt) and of docs/test-bed-experiment, the program
+# that shows the crash and so must use it; comments are not read. A tree with no source at
 # all fails: a wrong root must not pass as a clean one.
 #   usage: check-no-scoped-trace.sh <source dir>
 set -eu
@@ -20,7 +21,7 @@ fi
 list="$(mktemp)"
 trap 'rm -f "$list"' EXIT
 if ! find "$root" -mindepth 1 \
-  \( -path "$root/build" -o -name '.*' -o \( -type d -exec test -e '{}/CMakeCache.txt' \; \) \) -prune \
+  \( -path "$root/build" -o -path "$root/docs/test-bed-experiment" -o -name '.*' -o \( -type d -exec test -e '{}/CMakeCache.txt' \; \) \) -prune \
   -o -type f \( -name '*.h' -o -name '*.hh' -o -name '*.hpp' -o -name '*.hxx' -o -name '*.inl' -o -name '*.ipp' \
      -o -name '*.tpp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.cxx' -o -name '*.c' \) \
   -print0 >"$list"; then

@@ -2,7 +2,7 @@
 # A room's testing header (<Something>Testing.h) hands tests the table of calls that
 # the room lets them replace. Were a product file to include it, the product could swap
 # the system's calls itself, and a narrow header would spread the seam to every file
-# that includes it. So, in the product (everything but tests/, bench/, fuzz/, dot folders
+# that includes it. So, in the product (everything but tests/, bench/, fuzz/, docs/, dot folders
 # and build trees: build/ at the root and any folder holding a CMakeCache.txt):
 # - a testing header is included only by the C++ sources (.cpp, .cc, .cxx) of its own
 #   folder, which define the seam or read its table;
@@ -26,7 +26,7 @@ fi
 list="$(mktemp)"
 trap 'rm -f "$list"' EXIT
 if ! find "$root" -mindepth 1 \
-  \( -path "$root/tests" -o -path "$root/bench" -o -path "$root/fuzz" -o -path "$root/build" -o -name '.*' \
+  \( -path "$root/tests" -o -path "$root/bench" -o -path "$root/fuzz" -o -path "$root/docs" -o -path "$root/build" -o -name '.*' \
      -o \( -type d -exec test -e '{}/CMakeCache.txt' \; \) \) -prune \
   -o -type f \( -name '*.h' -o -name '*.hh' -o -name '*.hpp' -o -name '*.hxx' -o -name '*.inl' -o -name '*.ipp' \
      -o -name '*.tpp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.cxx' -o -name '*.c' -o -name '*.rc' \) \
