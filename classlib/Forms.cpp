@@ -19,8 +19,9 @@ LRESULT ExceptionResult(UINT message) {
     case WM_NCCREATE: return FALSE;  // the window is not made
     case WM_CREATE: return -1;
     case WM_MEASUREITEM:
-    case WM_DRAWITEM: return TRUE;  // the item was the window's to answer
-    case WM_QUERYENDSESSION: return TRUE;  // a failed handler must not hold up the session's end
+    case WM_DRAWITEM:         // the item was the window's to answer
+    case WM_QUERYENDSESSION:  // a failed handler must not hold up the session's end
+      return TRUE;
     default: return 0;
   }
 }
@@ -142,7 +143,7 @@ LRESULT CALLBACK TForm::MainWndProc(HWND window, UINT message, WPARAM wParam, LP
 
 bool IsShortCutMessage(const MSG& message) {
   if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) return false;
-  const HWND root = GetAncestor(message.hwnd, GA_ROOT);
+  HWND root = GetAncestor(message.hwnd, GA_ROOT);
   TForm* form = TForm::FromHandle(root);
   if (!form || !IsWindowEnabled(root)) return false;
   return form->IsShortCut(ShortCutFromKey(static_cast<unsigned>(message.wParam)));

@@ -47,7 +47,7 @@ BitmapHandle NewDibSection32(int width, int height, void** bits) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* pixels = nullptr;
-  BitmapHandle bitmap =
+  auto bitmap =
       Checked<BitmapHandle>(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0));
   if (bits) *bits = pixels;
   return bitmap;

@@ -32,7 +32,8 @@ bool Measure(MEASUREITEMSTRUCT& measure) {
   if (measure.CtlType != ODT_MENU) return false;
   auto* item = reinterpret_cast<TMenuItem*>(measure.itemData);
   if (!IsLiveMenuItem(item)) return false;
-  int width = 0, height = 0;
+  int width = 0;
+  int height = 0;
   {
     const ClientDC screen(nullptr);
     TCanvas canvas(screen.Get());

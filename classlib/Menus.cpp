@@ -65,7 +65,7 @@ char CaptionMnemonic(const std::string& caption) {
   return 0;
 }
 
-bool IsLiveMenuItem(const void* item) { return item && LiveItems().count(item) != 0; }
+bool IsLiveMenuItem(const void* item) { return item && LiveItems().contains(item); }
 
 TMenuItem::TMenuItem() : command_(NextCommand()) { LiveItems().insert(this); }
 

@@ -30,7 +30,8 @@ bool Holds(HANDLE file, std::string_view expected) {
 }
 
 bool MayReplace(const std::string& target, const FileSecurity& security) {
-  KernelHandle process, identity;
+  KernelHandle process;
+  KernelHandle identity;
   HANDLE token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &token)) return false;
   process.reset(token);

@@ -36,7 +36,7 @@ constexpr std::uint32_t kNoKey = 0xFFFFFFFFu;  // Line::key.length of a line wit
 
 // The save's buffer, where lines not in their saved form are put together. It is handed
 // on whenever the next text would not fit; a text of this size or more goes on alone.
-constexpr std::size_t kSaveChunk = 256 * 1024;
+constexpr std::size_t kSaveChunk = std::size_t{256} * 1024;
 
 struct Line {
   Ref key;    // key.length == kNoKey: no key, `value` holds the whole line
@@ -189,7 +189,7 @@ struct IniDocument::Impl {
     auto nameOf = [this](std::uint32_t i) { return SectionName(i); };
     if (!sectionIndexBuilt && scanBudget > 0) {
       Pay(sections.size());
-      for (std::uint32_t i = static_cast<std::uint32_t>(sections.size()); i-- > 0;)
+      for (auto i = static_cast<std::uint32_t>(sections.size()); i-- > 0;)
         if (NameIndex::Equal(SectionName(i), name, *fold)) return i;
       return std::nullopt;
     }
@@ -243,10 +243,10 @@ struct IniDocument::Impl {
   // The position of the last line of `key` in the section, as a key index holds it.
   std::optional<std::uint32_t> FindKey(std::uint32_t sectionNumber, std::string_view key) const {
     const Section& section = sections[sectionNumber];
-    if (!keyIndices.count(sectionNumber) && scanBudget > 0) {
+    if (!keyIndices.contains(sectionNumber) && scanBudget > 0) {
       if (const Written* w = WrittenTo(sectionNumber)) {
         Pay(w->appended.size());
-        for (std::uint32_t i = static_cast<std::uint32_t>(w->appended.size()); i-- > 0;) {
+        for (auto i = static_cast<std::uint32_t>(w->appended.size()); i-- > 0;) {
           const std::string_view name = Text(w->appended[i].key);
           if (name.size() == key.size() && NameIndex::Equal(name, key, *fold)) return kExtraBit | i;
         }

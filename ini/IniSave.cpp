@@ -12,7 +12,7 @@ void IniDocument::Impl::SaveTo(void (*write)(void*, const char*, std::size_t), v
   constexpr std::size_t kChunk = initext::kSaveChunk;
   // Shorter runs are copied into the buffer rather than written alone, so that a file
   // whose lines alternate between kept and rewritten costs no write per line.
-  constexpr std::size_t kMinSpan = 16 * 1024;
+  constexpr std::size_t kMinSpan = std::size_t{16} * 1024;
   const std::unique_ptr<char[]> buffer(new char[kChunk]);
   std::size_t used = 0;
   const char* const text = source.data();
@@ -36,7 +36,7 @@ void IniDocument::Impl::SaveTo(void (*write)(void*, const char*, std::size_t), v
     used += size;
   };
   auto endSpan = [&] {
-    const std::size_t size = static_cast<std::size_t>(spanEnd - spanBegin);
+    const auto size = static_cast<std::size_t>(spanEnd - spanBegin);
     if (size >= kMinSpan) {
       flush();
       write(context, spanBegin, size);

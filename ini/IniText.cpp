@@ -9,9 +9,7 @@
 #include "ini/TextScan.h"
 
 using initext::kExtraBit;
-using initext::kNoKey;
 using initext::Line;
-using initext::LoadedLine;
 using initext::Section;
 
 // One pass over the bytes, which finds the sections and learns which hold their saved form

@@ -37,7 +37,7 @@ struct TextExtent {
 // One pass in blocks that stay in the cache: a large file is read from memory once
 // here rather than once for the NUL and again for the count.
 inline TextExtent MeasureText(const char* text, std::size_t size) {
-  constexpr std::size_t kBlock = 32 * 1024;
+  constexpr std::size_t kBlock = std::size_t{32} * 1024;
   std::size_t lineFeeds = 0;
   for (std::size_t at = 0; at < size; at += kBlock) {
     const std::size_t length = std::min(kBlock, size - at);
@@ -61,7 +61,7 @@ inline const char* FindLineEndOr(const char* p, const char* limit, char also) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
                                       _mm_cmpeq_epi8(bytes, other));
-    const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    const auto found = static_cast<unsigned>(_mm_movemask_epi8(hits));
     if (found) return p + std::countr_zero(found);
     p += 16;
   }
@@ -124,7 +124,7 @@ inline ByteClasses ClassifyBytesPortable(const char* p) {
   ByteClasses c{};
   for (int i = 0; i < 8; ++i) {
     std::uint64_t word;
-    std::memcpy(&word, p + 8 * i, 8);
+    std::memcpy(&word, p + std::ptrdiff_t{8} * i, 8);
     if constexpr (std::endian::native == std::endian::big) word = SwapBytes(word);
     const int shift = 8 * i;
     c.lf |= gather(equal(word, '\n')) << shift;
@@ -152,7 +152,7 @@ __attribute__((target("avx2"))) inline ByteClasses ClassifyBytesAvx2(const char*
   const __m256i semicolon = _mm256_set1_epi8(';');
   ByteClasses c{};
   for (int i = 0; i < 2; ++i) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + std::ptrdiff_t{32} * i));
     auto bits = [i](__m256i hits) __attribute__((target("avx2"))) {
       return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hits))) << (32 * i);
     };

@@ -46,7 +46,7 @@ std::int32_t RegisterGlyph(const GlyphStateImages& images16, const GlyphStateIma
   if (GlyphTable->Count() >= kMaxGlyphs) Raise<EInvalidOperation>("Glyph table is full");
   for (const SizeSlot& slot : slots) Validate(slot);
 
-  auto entry = static_cast<TGlyphEntry*>(AllocRecord(sizeof(TGlyphEntry)));
+  auto* entry = static_cast<TGlyphEntry*>(AllocRecord(sizeof(TGlyphEntry)));
   try {
     for (const SizeSlot& slot : slots) {
       TGlyphSizeImages& block = entry->*slot.block;

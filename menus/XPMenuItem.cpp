@@ -46,7 +46,7 @@ public:
     if (p_.topLevel) {
       p_.canvas.Brush().SetColor(clBtnFace);
       Standard();
-    } else if (!XPMenuTheme) {
+    } else if (!XPMenuTheme) {  // NOLINT(bugprone-branch-clone): each case in the theme's own order
       Standard();
     } else if (item_.IsLine()) {
       XPMenuTheme->DrawSeparator(p_.canvas, p_.r);

@@ -7,7 +7,7 @@
 
 #include "paths/hgSysPaths.h"
 
-inline constexpr const char* kProductKeyName = "\\Software\\Tallowmere\\Brambleset";
+inline constexpr const char* kProductKeyName = R"(\Software\Tallowmere\Brambleset)";
 inline constexpr int kCsidlPersonal = 0x05;
 inline constexpr int kCsidlProgramFiles = 0x26;
 

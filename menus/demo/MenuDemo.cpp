@@ -120,7 +120,8 @@ void PaintShape(TBitmap& image, int size, COLORREF fill, COLORREF line, int shap
 }
 
 std::int32_t RegisterShape(COLORREF fill, COLORREF selectedFill, int shape) {
-  TBitmap normal[4], selected[4];
+  TBitmap normal[4];
+  TBitmap selected[4];
   GlyphStateImages sizes[4];
   const int pixels[4] = {16, 24, 32, 48};
   for (int i = 0; i < 4; ++i) {
