@@ -166,9 +166,8 @@ DWORD SafeFileWriter::RenameOverTarget(FileHandle& check) {
     }
     // The classic rename is refused while any handle is open on the target, the check's
     // too (Windows before 10 1709, other file systems, Wine), so it goes now: a write that
-    // another program makes from here until the rename is done is lost. The window is the
-    // closing of the handle and the rename, about half a millisecond under Wine
-    // (docs/ROBUSTNESS.md gives the figures of the last run).
+    // another program makes from here until the rename is done is lost; docs/ROBUSTNESS.md
+    // measures that window under Wine.
     check.reset();
     return RenameOver(temporary_.get(), target_, FileRenameInfo, replace);
   });
