@@ -69,6 +69,7 @@ void BeforeAndAfterManyLookUps(const IniDocument& doc, const std::string& where,
 }  // namespace
 
 TEST(IniText, SaveRewritesTheTextByTheRules) {
+  const std::string kLongKey(200, 'k');
   struct Case {
     const char* name;
     std::string input;
@@ -133,6 +134,13 @@ TEST(IniText, SaveRewritesTheTextByTheRules) {
       {"empty section without its empty line after a saved one", "[A]\r\nk=v\r\n\r\n[B]\r\n",
        "[A]\r\nk=v\r\n\r\n[B]\r\n\r\n"},
       {"saved form, line without '='", "[A]\r\nplain\r\n\r\n[B]\r\n\r\n", "[A]\r\nplain\r\n\r\n[B]\r\n\r\n"},
+      // A key longer than the load's 64-byte blocks: its '=' lies past a block with no line end.
+      {"saved form, a key of 200 bytes", "[A]\r\n" + kLongKey + "=v\r\n\r\n", "[A]\r\n" + kLongKey + "=v\r\n\r\n"},
+      {"saved form but a blank before the '=' of a key of 200 bytes", "[A]\r\n" + kLongKey + " =v\r\n\r\n",
+       "[A]\r\n" + kLongKey + "=v\r\n\r\n"},
+      {"saved form but a blank after the '=' of a key of 200 bytes", "[A]\r\n" + kLongKey + "= v\r\n\r\n",
+       "[A]\r\n" + kLongKey + "=v\r\n\r\n"},
+      {"saved form, a line of 200 bytes without '='", "[A]\r\n" + kLongKey + "\r\n\r\n", "[A]\r\n" + kLongKey + "\r\n\r\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Resave(c.input, c.name), c.expected) << c.name;
@@ -218,6 +226,20 @@ TEST(IniText, WritesAreReadBackAndOnlySavedWhenAsked) {
   EXPECT_EQ(doc.SavedSize(), doc.SaveToString().size());
 }
 
+// Once look-ups are many, names are found through indices; a section written after that
+// must be found too, whatever the case of its name.
+TEST(IniText, ASectionWrittenAfterManyLookUpsIsFound) {
+  IniDocument doc;
+  doc.Load("[A]\r\nk=1\r\n\r\n[B]\r\nk=2\r\n\r\n");
+  LookUpManyTimes(doc, "before the write");
+  doc.WriteString("New", "k", "3");
+  EXPECT_EQ(doc.ReadString("New", "k", "none"), "3");
+  EXPECT_EQ(doc.ReadString("NEW", "K", "none"), "3");
+  EXPECT_EQ(doc.ReadString("B", "k", "none"), "2");
+  EXPECT_EQ(doc.ReadString("Newer", "k", "none"), "none");
+  EXPECT_EQ(Saved(doc, "after the write"), "[A]\r\nk=1\r\n\r\n[B]\r\nk=2\r\n\r\n[New]\r\nk=3\r\n\r\n");
+}
+
 TEST(IniText, CaseFoldTableDecidesWhichNamesMatch) {
   CaseFold latin = CaseFold::Ascii();
   latin.upper[0xE9] = 0xC9;  // e acute folds to E acute, as an ANSI code page would have it
@@ -262,8 +284,10 @@ TEST(IniText, SavedInPiecesAsInOne) {
   const std::string longLine = "[L]\r\nv=" + std::string(2 * kChunk + kChunk / 3, 'x') + "\r\n\r\n[M]\r\nk=v\r\n\r\n";
   // A header rebuilt around a name of about a chunk: "[" fills the buffer's first byte,
   // and with a name of a chunk it is handed on alone before the name.
-  auto header = [](std::size_t nameSize) { return "[" + std::string(nameSize, 'S') + "]\n"; };
-  auto headerSaved = [](std::size_t nameSize) { return "[" + std::string(nameSize, 'S') + "]\r\n\r\n"; };
+  // Appended, not "[" + std::string: GCC 12 may warn of an overlap in that insert (-Wrestrict).
+  auto named = [](std::size_t nameSize, const char* end) { return std::string("[").append(nameSize, 'S').append(end); };
+  auto header = [&named](std::size_t nameSize) { return named(nameSize, "]\n"); };
+  auto headerSaved = [&named](std::size_t nameSize) { return named(nameSize, "]\r\n\r\n"); };
   // A value written into an empty document, so that its line ends `slack` bytes before
   // the buffer's end (negative: after it).
   const std::size_t lineStart = std::strlen("[A]\r\nk=");
