@@ -220,7 +220,8 @@ TEST(ModuleCycles, LeaveNoHandlesGdiObjectsOrMemoryBehind) {
   // difference too, and was filled in the warm-up).
   EXPECT_EQ(after.heapBytes, before.heapBytes);
 
-  // Every step failed while leaks were counted, and the write in place failed in place.
+  // Every step failed while leaks were counted, and the steps that both routes take failed
+  // on each.
   std::string failed;
   for (int step = 0; step < kSteps; ++step) {
     const int* tries = g_failed[step];
@@ -230,6 +231,9 @@ TEST(ModuleCycles, LeaveNoHandlesGdiObjectsOrMemoryBehind) {
   }
   for (const Step step : {Step::OpenInPlace, Step::Grow, Step::Write, Step::Flush, Step::Check})
     EXPECT_GT(g_failed[static_cast<int>(step)][1], 0) << kStepNames[static_cast<int>(step)] << " never failed in place";
+  for (const Step step : {Step::Write, Step::Flush, Step::Check})
+    EXPECT_GT(g_failed[static_cast<int>(step)][0], 0)
+        << kStepNames[static_cast<int>(step)] << " never failed on the rename route";
 
   RecordProperty("cycles", kCycles);
   RecordProperty("handles", std::to_string(before.handles) + " -> " + std::to_string(after.handles));
