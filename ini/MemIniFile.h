@@ -25,10 +25,11 @@ struct FileStamp {
 class TMemIniFile {
 public:
   // Reads the file. A file that does not exist, or a directory of that name, reads as
-  // empty. A file that another program holds for a moment without letting others read it
-  // is waited for, within the store's one budget of about half a second. Raises
+  // empty. A file that another program holds for a moment, open for writing or without
+  // letting others read it, is waited for within the store's one budget of pauses
+  // (filereplace/RetryBudget.h), here and at every read again in UpdateFile. Raises
   // EFOpenError "Cannot open file <name>" when the file exists but cannot be read (no
-  // access, or still held once the budget is spent).
+  // access, 2 GiB or larger, or still held once the budget is spent).
   explicit TMemIniFile(std::string fileName);
 
   const std::string& FileName() const { return fileName_; }
