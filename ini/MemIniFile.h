@@ -55,10 +55,9 @@ public:
   // budget is spent (it then holds what the other program wrote), EWriteError "Stream
   // write error" when writing fails. Where the save can rename a new file over the old
   // one, readers see either the old bytes or the new ones and a failed save leaves the
-  // old bytes. Where it writes in place (a linked file, one whose owner or security this
-  // process cannot give a new file, a folder it may not add files to), a failure before
-  // the first write leaves the old bytes too, but an I/O error part-way through the
-  // writing leaves new bytes over old ones.
+  // old bytes. Where it writes in place (filereplace/SafeSave.h says which files), a
+  // failure before the first write leaves the old bytes too, but an I/O error part-way
+  // through the writing leaves new bytes over old ones.
   void UpdateFile();
 
 private:
