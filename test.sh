@@ -1,12 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the six presets (host, host-sanitize, win32, win64,
-# win64-clang, win32-clang) and runs every test: the portable core natively, once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer, everything else under Wine on a private
-# X display (CTest's wine_session fixture starts it), the 64-bit suite once more on the
-# clang build together with clang-tidy over the product code, and the 32-bit build under
-# an emulated 32-bit Wine. The 32-bit clang build is built only: what it adds is clang's
-# warnings, as errors, on 32-bit sizes and pointers; its tests would run the emulated
-# suite, the slowest of all, a second time.
+# Installs what is missing, builds the presets and runs every test. Which presets, in
+# what order, what each test preset runs and why win32-clang is built only: docs/TESTING.md.
 set -eu
 cd "$(dirname "$(realpath "$0")")"
 scripts/install-deps.sh

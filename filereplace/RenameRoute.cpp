@@ -124,8 +124,9 @@ bool SafeFileWriter::Restart(TargetSnapshot original) {
 // had no file and there is none: then one attempt at the rename, without replacing a file
 // that another program made meanwhile.
 DWORD SafeFileWriter::ReplaceIfUnchanged() {
-  // Shares reading and delete, not writing: no one writes from the check to the rename,
-  // and the rename with POSIX semantics may replace the file under this handle.
+  // Shares reading and delete, not writing: no one writes while it is open, and the rename
+  // with POSIX semantics may replace the file under it. It stays open through that rename;
+  // the classic one closes it first (RenameOverTarget).
   FileHandle check;
   const DWORD error = Attempt(Step::Check, [&] {
     check.reset(CreateFileA(target_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
@@ -164,10 +165,10 @@ DWORD SafeFileWriter::RenameOverTarget(FileHandle& check) {
       // the classic rename from here on, at once.
       posixRenameRefused_ = true;
     }
-    // The classic rename is refused while any handle is open on the target, the check's
-    // too (Windows before 10 1709, other file systems, Wine), so it goes now: a write that
-    // another program makes from here until the rename is done is lost; docs/ROBUSTNESS.md
-    // measures that window under Wine.
+    // The classic rename, where the system does not know the other (IsClassRefused) or it
+    // was refused as in use, is refused while any handle is open on the target, the
+    // check's too, so that handle goes now: a write that another program makes from here
+    // until the rename is done is lost; docs/ROBUSTNESS.md measures that window under Wine.
     check.reset();
     return RenameOver(temporary_.get(), target_, FileRenameInfo, replace);
   });

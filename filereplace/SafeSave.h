@@ -4,10 +4,12 @@
 // flushed, and then takes the target's place in one rename; on any failure the target
 // keeps its old bytes and the temporary file is removed. The in-place route, taken where
 // the rename would change what the file is (a link, a second name, encryption,
-// compression, sparse ranges or named streams that a new file would not have) or fail
+// compression, sparse ranges or named streams that a new file would not have), fail
 // where a plain overwrite would not (no right to create files in the folder or to replace
-// the target, an owner or other security that cannot be carried over, a full disk, a name
-// too long once suffixed), writes over the target as a plain overwrite does: a failure
+// the target, an owner or other security that cannot be carried over, which on Windows is
+// the owner for a standard user whenever another account owns the file, a full disk or
+// quota, a name too long once suffixed), or stay refused as in use once the budget's
+// pauses are spent, writes over the target as a plain overwrite does: a failure
 // before the first write (no access; no room for a longer text, where the file system
 // reserves room when a file is lengthened, which it does not for a sparse or compressed
 // file) leaves the file as it was, but one part-way through the writing (an I/O error, a
@@ -59,7 +61,8 @@ public:
   // `budget`, which must outlive the writer.
   SafeFileWriter(std::string targetPath, TargetSnapshot original, RetryBudget& budget);
   // Removes the temporary file unless Commit() succeeded; on the in-place route, a target
-  // lengthened for the new bytes but not yet written gets its old length back.
+  // lengthened for the new bytes of which no piece was written whole gets its old length
+  // back.
   ~SafeFileWriter();
   SafeFileWriter(const SafeFileWriter&) = delete;
   SafeFileWriter& operator=(const SafeFileWriter&) = delete;

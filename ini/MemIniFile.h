@@ -25,10 +25,11 @@ struct FileStamp {
 class TMemIniFile {
 public:
   // Reads the file. A file that does not exist, or a directory of that name, reads as
-  // empty. A file that another program holds for a moment without letting others read it
-  // is waited for, within the store's one budget of about half a second. Raises
+  // empty. A file that another program holds for a moment, open for writing or without
+  // letting others read it, is waited for within the store's one budget of pauses
+  // (filereplace/RetryBudget.h), here and at every read again in UpdateFile. Raises
   // EFOpenError "Cannot open file <name>" when the file exists but cannot be read (no
-  // access, or still held once the budget is spent).
+  // access, 2 GiB or larger, or still held once the budget is spent).
   explicit TMemIniFile(std::string fileName);
 
   const std::string& FileName() const { return fileName_; }
@@ -54,10 +55,9 @@ public:
   // budget is spent (it then holds what the other program wrote), EWriteError "Stream
   // write error" when writing fails. Where the save can rename a new file over the old
   // one, readers see either the old bytes or the new ones and a failed save leaves the
-  // old bytes. Where it writes in place (a linked file, one whose owner or security this
-  // process cannot give a new file, a folder it may not add files to), a failure before
-  // the first write leaves the old bytes too, but an I/O error part-way through the
-  // writing leaves new bytes over old ones.
+  // old bytes. Where it writes in place (filereplace/SafeSave.h says which files), a
+  // failure before the first write leaves the old bytes too, but an I/O error part-way
+  // through the writing leaves new bytes over old ones.
   void UpdateFile();
 
 private:

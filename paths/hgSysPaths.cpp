@@ -45,7 +45,8 @@ void DeriveDefaults(TSystemPaths& p, const SysPathsSources& sources) {
   p.DocDir = JoinExistingDir(sources.specialFolder(kCsidlPersonal), "\\Harrowgleam Files");
 }
 
-// Gives the product key the override values while it holds no paths yet.
+// Gives the product key the folders worked out so far, and the PID where Data holds none,
+// while the key holds no Paths\PfDir and the override file names a PfDir in [Common].
 void CopyOverridesToRegistry(const TSystemPaths& p, const TMemIniFile& overrides) {
   try {
     TRegIniFile registry(kProductKeyName);

@@ -29,7 +29,7 @@ if ! "${wine_start[@]}" true 2>/dev/null; then
   wine_start=()
   # Said once, not again by the scripts this one starts.
   if [ -z "${WINE_PREFIX_RANDOMISED_SAID:-}" ]; then
-    echo "wine-prefix.sh: setarch cannot switch off address randomisation here; Wine starts with it (about one start in 8000 fails)" >&2
+    echo "wine-prefix.sh: setarch cannot switch off address randomisation here; Wine starts with it, and a rare start fails (the comment in scripts/wine-prefix.sh says why)" >&2
     export WINE_PREFIX_RANDOMISED_SAID=1
   fi
 fi

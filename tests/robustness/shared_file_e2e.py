@@ -15,12 +15,13 @@ Exit status 1 if a copy did not exit with 0, the file did not end reset with its
 records, or a temporary file was left; if in a round beside the writer every write of the
 writer was refused, or no resetter (the tool, or the profile-API reset program) ran while
 it wrote; if no run of the tool beside the writer exited with 0; or if the tool lost more
-of the keys that the writer's profile-API calls reported written than its runs can. Beside the writer a run may also give
-up, as the tool does when the file keeps changing under it: exit 1 and an "Application
-Error" box, which the script answers (tests/support/AnswerBoxes.exe) and counts; a run
-that neither ends nor shows that box fails the check. Refused writes and lost keys depend
-on timing: they are figures of the report (--writer-rounds repeats the rounds beside the
-writer), not a pass or a fail.
+of the keys that the writer's profile-API calls reported written than it has runs beside
+the writer (each run can lose at most one). Beside the writer a run may also give up, as
+the tool does when the file keeps changing under it: exit 1 and an "Application Error"
+box, which the script answers (tests/support/AnswerBoxes.exe) and counts; a run that
+neither ends nor shows that box fails the check. Refused writes, and lost keys within that
+bound, depend on timing: how many there are is a figure of the report (--writer-rounds
+repeats the rounds beside the writer), not a pass or a fail.
 
 Check: The file shared with another program (end to end)
 Tried: Copies of the tool started together on one file, round after round; the tool run
