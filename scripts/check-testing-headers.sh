@@ -25,12 +25,8 @@ fi
 
 list="$(mktemp)"
 trap 'rm -f "$list"' EXIT
-if ! find "$root" -mindepth 1 \
-  \( -path "$root/tests" -o -path "$root/bench" -o -path "$root/fuzz" -o -path "$root/docs" -o -path "$root/build" -o -name '.*' \
-     -o \( -type d -exec test -e '{}/CMakeCache.txt' \; \) \) -prune \
-  -o -type f \( -name '*.h' -o -name '*.hh' -o -name '*.hpp' -o -name '*.hxx' -o -name '*.inl' -o -name '*.ipp' \
-     -o -name '*.tpp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.cxx' -o -name '*.c' -o -name '*.rc' \) \
-  -print0 >"$list"; then
+. "$(dirname "$(realpath "$0")")/source-files.sh"
+if ! list_source_files "$root" "$list" tests bench fuzz docs; then
   echo "FAIL: could not list the sources under $root"
   exit 1
 fi

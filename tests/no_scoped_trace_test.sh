@@ -32,25 +32,12 @@ cases=(
 )
 
 tree="$scratch/tree"
-for entry in "${cases[@]}"; do
-  IFS='|' read -r file line verdict extra <<<"$entry"
-  rm -rf "$tree"
-  mkdir -p "$(dirname "$tree/$file")" "$tree/app"
-  printf 'int main() { return 0; }\n' >"$tree/app/Main.cpp"
-  printf '%s\n' "$line" >>"$tree/$file"
-  [ -z "$extra" ] || touch "$tree/$extra"
-  output="$("$check" "$tree" 2>&1)"
-  status=$?
-  if [ "$verdict" = pass ] && [ $status -ne 0 ]; then
-    echo "FAIL: $file with '$line' was refused:"
-    echo "$output"
-    failures=$((failures + 1))
-  elif [ "$verdict" = fail ] && { [ $status -eq 0 ] || ! grep -qF "FAIL: $file " <<<"$output"; }; then
-    echo "FAIL: $file with '$line' got through, or its failure does not name it (status $status):"
-    echo "$output"
-    failures=$((failures + 1))
-  fi
-done
+. "$(dirname "$(realpath "$0")")/guard-cases.sh"
+clean_main() {
+  mkdir -p "$1/app"
+  printf 'int main() { return 0; }\n' >"$1/app/Main.cpp"
+}
+run_guard_cases "$check" "$tree" clean_main "${cases[@]}"
 
 # A root that is not there, that is empty, or whose only source sits in a build tree fails:
 # the guard read nothing.

@@ -59,26 +59,13 @@ cases=(
   'app/Main.cpp|ScopedSeamOverride quiet(ThingSeam, kQuiet);|fail'
 )
 
-for entry in "${cases[@]}"; do
-  IFS='|' read -r file line verdict extra <<<"$entry"
-  tree="$scratch/tree"
-  rm -rf "$tree"
-  mkdir -p "$tree/menus" "$(dirname "$tree/$file")"
-  printf '#pragma once\n' >"$tree/menus/ThingTesting.h"
-  printf '%s\n' "$line" >>"$tree/$file"
-  [ -z "$extra" ] || touch "$tree/$extra"
-  output="$("$check" "$tree" 2>&1)"
-  status=$?
-  if [ "$verdict" = pass ] && [ $status -ne 0 ]; then
-    echo "FAIL: $file with '$line' was refused:"
-    echo "$output"
-    failures=$((failures + 1))
-  elif [ "$verdict" = fail ] && { [ $status -eq 0 ] || ! grep -qF "FAIL: $file " <<<"$output"; }; then
-    echo "FAIL: $file with '$line' got through, or its failure does not name it (status $status):"
-    echo "$output"
-    failures=$((failures + 1))
-  fi
-done
+tree="$scratch/tree"
+. "$(dirname "$(realpath "$0")")/guard-cases.sh"
+testing_header() {
+  mkdir -p "$1/menus"
+  printf '#pragma once\n' >"$1/menus/ThingTesting.h"
+}
+run_guard_cases "$check" "$tree" testing_header "${cases[@]}"
 
 # A root that is not there, or holds no product source, fails: the guard read nothing.
 rm -rf "$tree"
