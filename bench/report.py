@@ -235,12 +235,12 @@ PROFILE = [
     "The plain copy takes 1.06 million, almost all of it the zeroing of the read buffer, which our store "
     "pays too; the rest of the copy's time is the kernel's reading and writing, which callgrind does not count.",
     "",
-    "| file | before (ee45142): all | of it the load's parse | the save | after (%s): all | the load (classes of the bytes / the rest) | the save |" % '87e2cc9',
+    "| file | before (ee45142): all | of it the load's parse | the save | after (%s): all | the load's parse (classes of the bytes / the rest) | the save |" % 'c4afa4d',
     "|---|---:|---:|---:|---:|---:|---:|",
-    "| many-sections 1M | 9.52 M | 7.36 M | 0.23 M | 6.23 M | 1.11 M / 3.34 M | 0.24 M |",
-    "| one-section 1M | 15.56 M | 10.37 M | 3.01 M | 4.60 M | 1.11 M / 2.31 M | 0.01 M |",
-    "| duplicates 1M | 19.19 M | 16.02 M | 0.50 M | 7.18 M | 1.11 M / 4.37 M | 0.32 M |",
-    "| long-lines 1M | 4.19 M | 3.01 M | under 0.01 M | 2.10 M | 0.02 M / 0.89 M | 0.01 M |",
+    "| many-sections 1M | 9.52 M | 7.36 M | 0.23 M | 6.14 M | 1.11 M / 3.45 M | 0.24 M |",
+    "| one-section 1M | 15.56 M | 10.37 M | 3.01 M | 4.60 M | 1.11 M / 2.42 M | under 0.01 M |",
+    "| duplicates 1M | 19.19 M | 16.02 M | 0.50 M | 7.18 M | 1.11 M / 4.48 M | 0.52 M |",
+    "| long-lines 1M | 4.19 M | 3.01 M | under 0.01 M | 2.10 M | 0.02 M / 1.00 M | under 0.01 M |",
     "",
     "Before, the load read every line with a search for its end, a search for its '=' (a call of memchr) "
     "and its trimming, and kept a record of 16 bytes per line: 200 to 220 instructions a line in "
