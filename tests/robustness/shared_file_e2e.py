@@ -194,8 +194,8 @@ def main():
         # rename with POSIX semantics, so every run here leaves that window). The writer
         # writes once every pause and more, and the window is under 1.5 ms (shared_file_test
         # measures it), so a run loses at most one key; how often one is lost is a figure of
-        # the report, over many rounds (none in 40 runs over 22 rounds, measured), not a pass or a
-        # fail of one round.
+        # the report, over many rounds, not a pass or a fail of one round (measured: none lost in
+        # 40 runs over 22 rounds on a loaded machine, and in 498 runs over 30 rounds on a quiet one).
         if tool["lost"] > tool["runs_beside"]:
             failures.append("more keys lost (%d) than runs of the tool beside the writer could lose" % tool["lost"])
         if tool["nonzero_exits"] != tool["gave_up"]:
