@@ -1,7 +1,8 @@
 #pragma once
 // The steps that the save's routes share: each system call run where a test may fail it,
 // the writing and flushing of a whole buffer, the check that the target still holds the
-// bytes of its snapshot. For this room's own sources only.
+// bytes of its snapshot. For this room's own sources, and for the benchmark that times
+// the check (bench/wine/PlainCopy.cpp).
 
 #include <windows.h>
 

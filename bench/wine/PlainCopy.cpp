@@ -1,13 +1,14 @@
 // The floor of the tool's save under Wine: the file read whole, written to a new file
-// beside it and renamed over it, with no INI work. With "check", the target is read
-// again and compared byte for byte before the rename, as the tool's save does, so that
-// the two runs' difference is what that check costs.
+// beside it and renamed over it, with no INI work. With "check", the target is opened as
+// the save's check opens it and compared byte for byte by the save's own comparison
+// before the rename, so that the two runs' difference is what that check costs.
 //   usage: PlainCopy [check] <file>        Exit code 0 when the file was replaced.
 
 #include <windows.h>
 
-#include <cstring>
 #include <string>
+
+#include "filereplace/SaveSteps.h"
 
 namespace {
 
@@ -45,10 +46,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
   CloseHandle(out);
   if (!ok) return 1;
   if (check) {
-    std::string again;
-    if (!ReadAll(path.c_str(), again) || again.size() != bytes.size() ||
-        std::memcmp(again.data(), bytes.data(), bytes.size()) != 0)
-      return 1;
+    const HANDLE target = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (target == INVALID_HANDLE_VALUE) return 1;
+    const bool same = filereplace::steps::Holds(target, bytes);
+    CloseHandle(target);
+    if (!same) return 1;
   }
   return MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
 }
