@@ -211,6 +211,10 @@ def main():
             prefix, args, lambda: subprocess.run(reset_program, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                                  timeout=RUN_LIMIT_S).returncode)
         failures += ["the profile-API reset program, " + f for f in failed]
+        # Its runs beside the writer do their work: each of its two writes reported done.
+        if profile["nonzero_exits"]:
+            failures.append("the profile-API reset program: %d runs reported a write refused or failed"
+                            % profile["nonzero_exits"])
         print("a profile-API reset program beside the same writer:", profile, flush=True)
 
     if args.json:
