@@ -126,6 +126,14 @@ def figures(lines):
     return code, hit, branches, taken
 
 
+def minutes_text(build_s, test_s):
+    """The run's time in whole minutes, rounded up, as the page says it."""
+    if not (build_s.isdigit() and test_s.isdigit()):
+        return "? minutes"
+    minutes = (int(build_s) + int(test_s)) // 60 + 1
+    return "1 minute" if minutes == 1 else "%d minutes" % minutes
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
@@ -174,7 +182,7 @@ def main():
     out = []
     out.append("# Coverage of the product code\n")
     out.append(
-        "`scripts/coverage` (about {mins} minutes once its two builds exist; not part of `./test.sh`) builds the presets "
+        "`scripts/coverage` (about {mins} once its two builds exist; not part of `./test.sh`) builds the presets "
         "`host-coverage` (the portable core, natively) and `win64-coverage` (everything, "
         "cross-built with gcov counters and run under Wine), runs each build's whole test "
         "suite, and writes this page: per room, the lines and branches the tests reach, and "
@@ -184,7 +192,7 @@ def main():
         "its own heading and the script exits 1; `scripts/coverage --report-only` rewrites "
         "this page from the counts already there, after a reason is added. No figure here is "
         "a target: the list is what matters.\n".format(
-            mins=(int(build_s) + int(test_s)) // 60 + 1 if build_s.isdigit() and test_s.isdigit() else "?"))
+            mins=minutes_text(build_s, test_s)))
     commit = commit_lines[0].strip()
     dirty = " " + commit_lines[1].strip() if len(commit_lines) > 1 and commit_lines[1].strip() else ""
     out.append(f"Measured at commit `{commit}`{dirty}. The run took {build_s} s to build both "
