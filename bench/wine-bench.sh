@@ -10,7 +10,7 @@
 # over it) is the floor, run once as it is and once with the byte-for-byte check that the
 # tool's save makes before it replaces the file.
 #   usage: bench/wine-bench.sh [--tool-only] <Windows build folder> <large ini file>
-#          <output folder> [runs] [huge ini file, timed with a third of the runs]
+#          <output folder> [runs] [huge ini file]
 set -eu
 here="$(dirname "$(realpath "$0")")"
 tool_only=false
@@ -105,6 +105,8 @@ measure small "$small" "$runs" "${small_programs[@]}"
 measure large "$large" "$runs" "${large_programs[@]}"
 stat -c %s "$large" >"$out/wine-large-bytes.txt"
 if [ -n "$huge" ]; then
-  measure huge "$huge" $(((runs + 2) / 3)) "${huge_programs[@]}"
+  # As many runs as the others: the check's cost is a tenth of the copy's, and a median of
+  # fewer runs wanders by more than that from one report to the next.
+  measure huge "$huge" "$runs" "${huge_programs[@]}"
   stat -c %s "$huge" >"$out/wine-huge-bytes.txt"
 fi
