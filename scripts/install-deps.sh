@@ -20,6 +20,8 @@ packages=(
   clang libclang-rt-14-dev
   # the second compiler of the Windows build (preset win64-clang) and its static analysis
   lld clang-tidy
+  # the model checker of the save's protocol (tests/model)
+  spin
   "$@"
 )
 
