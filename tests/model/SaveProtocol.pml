@@ -27,6 +27,10 @@
  *   system refuses to replace an open target. FAT has no POSIX class and replaces in two
  *   steps: it deletes T's entry, then renames the temporary file.
  * The other programs do not crash. What they lose themselves is not the tool's loss.
+ * MarkWhole comes before every classic Check whose text has the part-written name, so
+ * after each rewrite too. Once a save is not enough: a redo renames the file back.
+ * Not modelled: answers other than those above (they send the save in place), a reader
+ * that shares no read, a second power loss.
  *
  * Invariants, checked once every process has ended.
  * - never_partial: T never holds a half-written text, nor a text made on one.
