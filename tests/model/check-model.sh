@@ -47,7 +47,9 @@ fi
 # The deepest run reaches about 300 steps; a depth limit hit means a truncated search.
 status=0
 ./pan -m10000 -i >pan.out 2>&1 || status=$?
-grep -E '^pan:[0-9]+: |errors:|states, stored|states, matched|transitions \(|elapsed time|^error' pan.out || true
+# While it shortens, pan names each counterexample it meets: the first few say enough.
+grep -E '^pan:[0-9]+: ' pan.out | grep -v 'wrote .*\.trail' | head -n 4 || true
+grep -E 'errors:|states, stored|states, matched|transitions \(|elapsed time|^error' pan.out || true
 if [ $status -ne 0 ]; then
   echo "FAIL: pan ended with exit code $status"
   exit 1
