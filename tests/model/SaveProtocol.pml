@@ -126,7 +126,7 @@
 
 /* A temporary file's name. */
 #define ABSENT 0
-#define PART 1
+#define UNFINISHED 1
 #define WHOLE 2
 
 /* Where the tool stands between its Check and its replace. */
@@ -150,7 +150,7 @@
 #define A_CRASH 4
 
 mtype = { Read, Recover, Attributes, Probe, RemoveAbandoned, CreateTemporary, Write, Flush,
-          Check, PosixRename, DeleteProbe, MarkWhole, MarkPartWritten, Replace, OpenInPlace,
+          Check, PosixRename, DeleteProbe, MarkWhole, MarkUnfinished, Replace, OpenInPlace,
           Grow, Cut };
 
 byte env;
@@ -270,7 +270,7 @@ read:
   };
   atomic {
     STEP(CreateTemporary);
-    tmp_name[slot] = PART; tmp_disk[slot] = PART; tmp_mask[slot] = PARTIAL; tmp_flushed[slot] = 0
+    tmp_name[slot] = UNFINISHED; tmp_disk[slot] = UNFINISHED; tmp_mask[slot] = PARTIAL; tmp_flushed[slot] = 0
   };
   text = seen_mask | NEWTEXT;
   atomic { STEP(Write); tmp_mask[slot] = text };
@@ -285,9 +285,9 @@ rewrite:
 #if !OLD_DESIGN
   if
   :: tmp_name[slot] == WHOLE ->
-     atomic { STEP(MarkPartWritten); tmp_name[slot] = PART };
+     atomic { STEP(MarkUnfinished); tmp_name[slot] = UNFINISHED };
      MAYCRASH;
-     atomic { STEP(Flush); tmp_disk[slot] = PART };
+     atomic { STEP(Flush); tmp_disk[slot] = UNFINISHED };
      MAYCRASH
   :: else -> skip
   fi;
@@ -376,7 +376,7 @@ posix_in_use:
 classic:
 #if !OLD_DESIGN
   if
-  :: tmp_name[slot] == PART ->
+  :: tmp_name[slot] == UNFINISHED ->
      atomic { STEP(MarkWhole); tmp_name[slot] = WHOLE };
      MAYCRASH;
      atomic { STEP(Flush); tmp_disk[slot] = WHOLE };
