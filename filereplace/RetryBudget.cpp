@@ -1,4 +1,4 @@
-#include "filereplace/RetryBudget.h"
+#include "filereplace/SharedFile.h"
 
 #include <windows.h>
 

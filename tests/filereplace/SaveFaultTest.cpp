@@ -84,7 +84,6 @@
 #include "handles/KernelHandles.h"
 #include "filereplace/FileReplaceTesting.h"
 #include "ini/MemIniFile.h"
-#include "filereplace/SafeSave.h"
 #include "runtime/Exceptions.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestPrefix.h"
@@ -152,7 +151,19 @@ void LookAtTheTemporaryFile() {
   }
 }
 
+// The steps of a save in order, from the first flush on (the steps before it run once).
+std::vector<Step> g_stepOrder;
+
+// The classes of each rename asked through the seam: FileRenameInfo, or FileRenameInfoEx.
+constexpr int kFileRenameInfoEx = 22;
+std::vector<int> g_renameClasses;
+BOOL WINAPI RecordRename(HANDLE file, FILE_INFO_BY_HANDLE_CLASS infoClass, LPVOID info, DWORD size) {
+  if (infoClass == FileRenameInfo || infoClass == kFileRenameInfoEx) g_renameClasses.push_back(infoClass);
+  return SetFileInformationByHandle(file, infoClass, info, size);
+}
+
 DWORD InjectFault(Step step) {
+  if (step == Step::Flush || !g_stepOrder.empty()) g_stepOrder.push_back(step);
   const int count = ++g_injection.seen[static_cast<int>(step)];
   if (step == Step::Replace && count == 2) g_holder.reset();
   if (step == Step::Flush && !g_watch.folder.empty()) LookAtTheTemporaryFile();
@@ -219,6 +230,7 @@ protected:
     g_injection = {};
     g_shortWriteAt = g_writes = 0;
     g_pausesMs.clear();
+    g_stepOrder.clear();
   }
   void TearDown() override {
     g_holder.reset();
@@ -230,7 +242,7 @@ protected:
     filereplace::Calls calls = filereplace::Seam().System();
     calls.fault = InjectFault;
     calls.route = RecordRoute;
-    calls.write = ShortWrite;
+    calls.writeFile = ShortWrite;
     calls.sleep = RecordPause;
     return calls;
   }
@@ -251,7 +263,9 @@ TEST_F(SaveFaultTest, EveryFailingStepKeepsTheOldBytesAndRemovesTheTemporaryFile
   ASSERT_NE(saved, old);
   const int writes = g_injection.Seen(Step::Write);
   ASSERT_GE(writes, 3) << "the text must reach the writer in several pieces";
-  EXPECT_EQ(g_injection.Seen(Step::Flush), 1);
+  // The temporary file's, and the renamed file's, which puts the rename on the disk.
+  EXPECT_EQ(g_injection.Seen(Step::Flush), 2);
+  EXPECT_EQ(g_injection.Seen(Step::MarkWhole), 1);
   EXPECT_EQ(g_injection.Seen(Step::Replace), 1);
   EXPECT_EQ(g_injection.Seen(Step::PosixRename), 1);
   EXPECT_EQ(g_injection.routes, std::vector<Route>{Route::Atomic});
@@ -275,8 +289,6 @@ TEST_F(SaveFaultTest, EveryFailingStepKeepsTheOldBytesAndRemovesTheTemporaryFile
       {"first write short", {}, 1, "EWriteError", "Stream write error"},
       {"last write short", {}, writes, "EWriteError", "Stream write error"},
       {"flush", Failing(Step::Flush, 1), none, "EWriteError", "Stream write error"},
-      {"replacing the target", Failing(Step::Replace, 1), none, "EFCreateError", createError},
-      {"the rename with POSIX semantics", Failing(Step::PosixRename, 1), none, "EFCreateError", createError},
   };
   for (const Case& c : cases) {
     WriteBytes(target_, old);
@@ -351,9 +363,9 @@ TEST_F(SaveFaultTest, RefusalsGoInPlaceAndPassingLocksAreWaitedOut) {
       // What the target's attributes say of it.
       {"the target not found by its attributes: saved as a new file",
        Failing(Step::Attributes, 1, ERROR_FILE_NOT_FOUND), false, {Route::Atomic},
-       {{Step::Probe, 0}, {Step::CreateTemporary, 1}}},
+       {{Step::Probe, 1}, {Step::CreateTemporary, 2}}},
       {"the target's path not found by its attributes", Failing(Step::Attributes, 1, ERROR_PATH_NOT_FOUND), false,
-       {Route::Atomic}, {{Step::Probe, 0}, {Step::CreateTemporary, 1}}},
+       {Route::Atomic}, {{Step::Probe, 1}, {Step::CreateTemporary, 2}}},
       // Whether the target may be replaced, learnt from its security: never waited for, as
       // no holder takes part in it; any answer but yes sends the bytes in place.
       {"no right to replace the target", Failing(Step::Probe, 1, ERROR_ACCESS_DENIED), false, {Route::InPlace},
@@ -384,14 +396,32 @@ TEST_F(SaveFaultTest, RefusalsGoInPlaceAndPassingLocksAreWaitedOut) {
       {"rename with POSIX semantics not implemented",
        Failing(Step::PosixRename, 1, ERROR_CALL_NOT_IMPLEMENTED, kForever), false, {Route::Atomic},
        {{Step::PosixRename, 1}}},
-      // Refused as in use: what a file system that takes the class but not its replace of
-      // an open target answers at every try, our check's handle being open; the classic
-      // rename at once, without a pause, and from then on.
+      // ERROR_FILE_SYSTEM_LIMITATION, as exFAT, network and container volumes answer.
+      {"rename with POSIX semantics beyond the file system", Failing(Step::PosixRename, 1, 665, kForever), false,
+       {Route::Atomic}, {{Step::PosixRename, 1}, {Step::Replace, 1}}},
+      // Any other answer from either rename: in place, where a plain overwrite may still
+      // succeed, rather than a failed save.
+      {"the rename fails otherwise", Failing(Step::Replace, 1, ERROR_WRITE_FAULT, kForever), false,
+       {Route::InPlace}, {{Step::Replace, 1}, {Step::OpenInPlace, 1}}},
+      {"the rename with POSIX semantics fails otherwise", Failing(Step::PosixRename, 1, ERROR_WRITE_FAULT), false,
+       {Route::InPlace}, {{Step::PosixRename, 1}, {Step::DeleteProbe, 0}, {Step::OpenInPlace, 1}}},
+      {"the rename with POSIX semantics: the volume went away",
+       Failing(Step::PosixRename, 1, ERROR_DEV_NOT_EXIST), false, {Route::InPlace}, {{Step::OpenInPlace, 1}}},
+      // Refused as in use while every handle shares delete (the delete probe opens): a
+      // file system that takes the class but not its replace of an open target, our
+      // check's handle being open. The classic rename at once, without a pause.
       {"rename with POSIX semantics denied for good", Failing(Step::PosixRename, 1, ERROR_ACCESS_DENIED, kForever),
-       false, {Route::Atomic}, {{Step::PosixRename, 1}, {Step::Replace, 1}}},
+       false, {Route::Atomic}, {{Step::PosixRename, 1}, {Step::DeleteProbe, 1}, {Step::Replace, 1}}},
       {"rename with POSIX semantics shared for good",
        Failing(Step::PosixRename, 1, ERROR_SHARING_VIOLATION, kForever), false, {Route::Atomic},
-       {{Step::PosixRename, 1}, {Step::Replace, 1}}},
+       {{Step::PosixRename, 1}, {Step::DeleteProbe, 1}, {Step::Replace, 1}}},
+      // Refused as in use by a holder that shares no delete (the delete probe meets a
+      // sharing violation): the rename with POSIX semantics again after each pause, then
+      // in place; the classic rename never.
+      {"rename with POSIX semantics held for good",
+       Failing(Step::PosixRename, 1, ERROR_SHARING_VIOLATION, kForever)
+           .And(Step::DeleteProbe, 1, ERROR_SHARING_VIOLATION, kForever),
+       false, {Route::InPlace}, {{Step::PosixRename, kAllAttempts}, {Step::Replace, kAllAttempts}}},
       {"one budget: check shared twice, rename denied for good",
        Failing(Step::Check, 1, ERROR_SHARING_VIOLATION, 2).And(Step::Replace, 1, ERROR_ACCESS_DENIED, kForever),
        false, {Route::InPlace}, {{Step::Replace, kAllAttempts - 2}}},
@@ -513,9 +543,9 @@ DWORD WINAPI AnswerFinalPath(HANDLE file, LPWSTR path, DWORD size, DWORD flags) 
 // The file-information calls answer as Windows would for `g_identity`, or as the system does.
 void AnswerAsWindows(filereplace::Calls& calls, bool answer = true) {
   const filereplace::Calls& system = filereplace::Seam().System();
-  calls.information = answer ? AnswerInformation : system.information;
-  calls.informationEx = answer ? AnswerInformationEx : system.informationEx;
-  calls.finalPath = answer ? AnswerFinalPath : system.finalPath;
+  calls.getFileInformationByHandle = answer ? AnswerInformation : system.getFileInformationByHandle;
+  calls.getFileInformationByHandleEx = answer ? AnswerInformationEx : system.getFileInformationByHandleEx;
+  calls.getFinalPathNameByHandleW = answer ? AnswerFinalPath : system.getFinalPathNameByHandleW;
 }
 
 // The budget's pauses grow from 20 ms, a scanner's hold, to 200 ms, five in all, about half
@@ -666,25 +696,54 @@ TEST_F(SaveFaultTest, AScannersShortHoldIsWaitedForAndTheFileStillReplaced) {
   EXPECT_EQ(g_injection.routes, std::vector<Route>{Route::Atomic});
 }
 
-// The rename with POSIX semantics refused as in use sends the save to the classic rename,
-// which a real holder that shares no delete refuses until it lets go: waited for, then
-// renamed, the POSIX rename not asked again.
-TEST_F(SaveFaultTest, AfterThePosixRenameIsRefusedAsInUseTheClassicRenameWaitsForAHolder) {
+// FILE_RENAME_INFORMATION (learn.microsoft.com): with POSIX semantics the rename replaces
+// the target "even if there are existing handles to it", so "in use" comes from a holder
+// that shares no delete. The save keeps that rename, waits the holder out and asks again;
+// the classic rename, whose window loses another program's write, is never tried.
+TEST_F(SaveFaultTest, APosixRenameRefusedByAHolderIsAskedAgainAfterAPause) {
   WriteBytes(target_, kSmallIni);
   ASSERT_FALSE(SaveChanged(target_).raised);
   const std::string saved = ReadBytes(target_);
   WriteBytes(target_, kSmallIni);
-  g_injection = Failing(Step::PosixRename, 1, ERROR_ACCESS_DENIED, kForever);
+  // Refused while the holder is there, as Windows answers; once it has gone, Wine's own
+  // answer (the class unknown) sends the save to the classic rename.
+  g_injection = Failing(Step::PosixRename, 1, ERROR_SHARING_VIOLATION, 1);
+  calls_.setFileInformationByHandle = RecordRename;
+  g_renameClasses.clear();
   g_holder.reset(CreateFileA(target_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(g_holder);
   EXPECT_FALSE(SaveChanged(target_).raised);
   EXPECT_FALSE(g_holder) << "the save never tried the rename twice";
-  EXPECT_EQ(g_injection.Seen(Step::PosixRename), 1);
-  EXPECT_EQ(g_injection.Seen(Step::Replace), 2);
+  EXPECT_EQ(g_injection.Seen(Step::PosixRename), 2);
+  EXPECT_EQ(g_injection.Seen(Step::DeleteProbe), 1) << "the holder, told apart from the file system";
   EXPECT_EQ(g_pausesMs, std::vector<DWORD>{20});
+  // The mark, the rename with POSIX semantics as Wine answers it, then the classic one.
+  EXPECT_EQ(g_renameClasses, (std::vector<int>{FileRenameInfo, kFileRenameInfoEx, FileRenameInfo}));
   EXPECT_TRUE(ReadBytes(target_) == saved);
   EXPECT_EQ(g_injection.routes, std::vector<Route>{Route::Atomic});
+}
+
+// NtFlushBuffersFileEx (learn.microsoft.com): a flush writes a file's data and metadata on
+// NTFS, ReFS, FAT and exFAT. The renamed file is flushed after the rename and before the
+// save reports success, so the rename is on the disk. Where that flush fails, the file
+// already holds the new bytes, but the save cannot promise they last: "Stream write
+// error", and nothing else is left in the folder.
+TEST_F(SaveFaultTest, TheRenameIsFlushedBeforeTheSaveSucceeds) {
+  WriteBytes(target_, kSmallIni);
+  g_injection = {};
+  g_stepOrder.clear();
+  ASSERT_FALSE(SaveChanged(target_).raised);
+  const std::string saved = ReadBytes(target_);
+  EXPECT_EQ(g_stepOrder, (std::vector<Step>{Step::Flush, Step::MarkWhole, Step::Check, Step::Replace,
+                                            Step::PosixRename, Step::Flush}));
+  WriteBytes(target_, kSmallIni);
+  g_injection = Failing(Step::Flush, 2);
+  const RaisedError error = SaveChanged(target_);
+  EXPECT_TRUE(error.raised);
+  EXPECT_EQ(error.className, "EWriteError");
+  EXPECT_TRUE(ReadBytes(target_) == saved) << "the rename was done before the flush";
+  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"});
 }
 
 // However the save comes to write in place, it opens the target as a plain overwrite does,
@@ -845,11 +904,16 @@ TEST_F(SaveFaultTest, TheCleanUpRemovesEveryAbandonedTemporaryFileWhereverItIsLi
 }
 
 TEST_F(SaveFaultTest, FailedSaveOfANewFileLeavesNothingBehind) {
-  for (const Step step : {Step::CreateTemporary, Step::Write, Step::Flush, Step::Replace}) {
+  for (const Step step : {Step::CreateTemporary, Step::Write, Step::Flush}) {
     g_injection = Failing(step, 1);
     EXPECT_TRUE(SaveChanged(target_).raised);
     EXPECT_TRUE(FolderEntries(folder_).empty()) << "step " << static_cast<int>(step);
   }
+  // A rename that fails for good sends the new file in place: created, and nothing else.
+  g_injection = Failing(Step::Replace, 1, ERROR_WRITE_FAULT, kForever);
+  EXPECT_FALSE(SaveChanged(target_).raised);
+  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"});
+  RemoveTree(target_);
   // In a folder that does not exist, as a plain overwrite would fail there.
   g_injection = {};
   const std::string missing = folder_ + "\\missing\\BST_UpdateInfo.ini";
@@ -990,9 +1054,9 @@ TEST_F(SaveFaultTest, InPlaceALongerTextOnAFullDiskFailsBeforeAByteChanges) {
     const std::string saved = ReadBytes(target_);
     WriteBytes(target_, old);
     g_injection = c.injection;
-    calls_.write = c.sparse ? NoRoomInTheTarget : FullDiskForTheTarget;
+    calls_.writeFile = c.sparse ? NoRoomInTheTarget : FullDiskForTheTarget;
     const RaisedError error = SavePendingName(target_, c.pendingName);
-    calls_.write = ShortWrite;
+    calls_.writeFile = ShortWrite;
     EXPECT_EQ(error.raised, c.raised) << c.name;
     if (c.raised) {
       EXPECT_EQ(error.className, "EWriteError") << c.name;
@@ -1024,7 +1088,7 @@ TEST_F(SaveFaultTest, InPlaceAWriteThatFailsPartWayLeavesNewBytesOverOld) {
   WriteBytes(target_, old);
   g_injection = Failing(Step::Probe, 1, ERROR_ACCESS_DENIED).And(Step::Write, 2, ERROR_WRITE_FAULT, 1);
   g_writeSizes.clear();
-  calls_.write = RecordWrite;
+  calls_.writeFile = RecordWrite;
   const RaisedError error = SaveChanged(target_);
   EXPECT_TRUE(error.raised);
   EXPECT_EQ(error.className, "EWriteError");
@@ -1092,7 +1156,7 @@ TEST_F(SaveFaultTest, TheTargetsCreationTimeGoesOntoTheTemporaryFileOrTheSaveGoe
       {"the time refused", true, ERROR_ACCESS_DENIED, 1, Route::InPlace},
       {"a new file", false, ERROR_SUCCESS, 0, Route::Atomic},
   };
-  calls_.setBasicInfo = RecordBasicInfo;
+  calls_.setFileInformationByHandle = RecordBasicInfo;
   for (const Case& c : cases) {
     DeleteFileA(target_.c_str());
     FILE_BASIC_INFO before = {};

@@ -29,10 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "filereplace/FileReplaceTesting.h"
 #include "handles/KernelHandles.h"
 #include "ini/MemIniFile.h"
-#include "ini/MemIniFileTesting.h"
+#include "filereplace/FileReplaceTesting.h"
 #include "runtime/Exceptions.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestFiles.h"
@@ -144,22 +143,16 @@ protected:
   }
   void TearDown() override { g_holder.reset(); }
 
-  static filereplace::Calls SaveCalls() {
+  static filereplace::Calls Calls() {
     filereplace::Calls calls = filereplace::Seam().System();
     calls.fault = AtStep;
     calls.route = RecordRoute;
     calls.sleep = CountPause;
-    return calls;
-  }
-  static ini::Calls LoadCalls() {
-    ini::Calls calls = ini::Seam().System();
     calls.readFile = ReadWhileChanged;
     return calls;
   }
-  const filereplace::Calls saveCalls_ = SaveCalls();
-  const ScopedSeamOverride<filereplace::Calls> saveSeam_{filereplace::Seam(), saveCalls_};
-  const ini::Calls loadCalls_ = LoadCalls();
-  const ScopedSeamOverride<ini::Calls> loadSeam_{ini::Seam(), loadCalls_};
+  const filereplace::Calls calls_ = Calls();
+  const ScopedSeamOverride<filereplace::Calls> seam_{filereplace::Seam(), calls_};
   const ScratchFolder scratch_;
   const std::string folder_ = scratch_.Path();
   const std::string target_ = scratch_ / "BST_UpdateInfo.ini";

@@ -23,7 +23,6 @@
 
 #include "filereplace/FileReplaceTesting.h"
 #include "handles/KernelHandles.h"
-#include "ini/MemIniFileTesting.h"
 #include "runtime/Exceptions.h"
 #include "update/UpdateState.h"
 #include "tests/support/ScratchFolder.h"
@@ -220,9 +219,9 @@ TEST(WritePendingUpdateState, AFileHeldAtTheSaveFailsItWithNothingReplaced) {
   saveCalls.sleep = CountPause;
   saveCalls.fault = OtherProgramAtCheck;
   const ScopedSeamOverride<filereplace::Calls> saveSeam(filereplace::Seam(), saveCalls);
-  ini::Calls loadCalls = ini::Seam().System();
+  filereplace::Calls loadCalls = saveCalls;
   loadCalls.createFile = HoldBeforeReread;
-  const ScopedSeamOverride<ini::Calls> loadSeam(ini::Seam(), loadCalls);
+  const ScopedSeamOverride<filereplace::Calls> loadSeam(filereplace::Seam(), loadCalls);
   struct Case {
     const char* name;
     Other other;
@@ -271,9 +270,9 @@ TEST(WritePendingUpdateState, AFileThatMayNotBeReadIsLeftAloneAtOnce) {
   filereplace::Calls saveCalls = filereplace::Seam().System();
   saveCalls.sleep = CountPause;
   const ScopedSeamOverride<filereplace::Calls> saveSeam(filereplace::Seam(), saveCalls);
-  ini::Calls loadCalls = ini::Seam().System();
+  filereplace::Calls loadCalls = saveCalls;
   loadCalls.createFile = DenyAccess;
-  const ScopedSeamOverride<ini::Calls> loadSeam(ini::Seam(), loadCalls);
+  const ScopedSeamOverride<filereplace::Calls> loadSeam(filereplace::Seam(), loadCalls);
   g_pauses = 0;
   g_releaseAt = 0;
   EXPECT_NO_THROW(WritePendingUpdateState(file, 0, ""));
