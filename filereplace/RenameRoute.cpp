@@ -123,9 +123,11 @@ DWORD Replacement::ReplaceIfUnchanged() {
   } else {
     const Comparison bytes = CompareBytes(check.get(), original_->bytes);
     if (bytes == Comparison::Locked) return ERROR_LOCK_VIOLATION;
-    if (bytes == Comparison::Differs) FailChanged();
+    // What the file is may change with its bytes, or alone (a new ACL, a stream, a second
+    // name): the new file must not undo that, so the redo learns it again.
     FileIdentity now;
-    if (!ReadIdentity(check.get(), now) || now != identity_) FailChanged(true);
+    const bool sameIdentity = ReadIdentity(check.get(), now) && now == identity_;
+    if (bytes == Comparison::Differs || !sameIdentity) FailChanged(!sameIdentity);
   }
   const DWORD renamed = RenameOverTarget(check);
   if (!original_->exists && IsNameTaken(renamed)) FailChanged();

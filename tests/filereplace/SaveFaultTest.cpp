@@ -76,13 +76,17 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "handles/KernelHandles.h"
 #include "filereplace/FileReplaceTesting.h"
+#include "filereplace/SharedFile.h"
 #include "ini/MemIniFile.h"
 #include "runtime/Exceptions.h"
 #include "tests/support/ScratchFolder.h"
@@ -1186,3 +1190,172 @@ TEST_F(SaveFaultTest, TheTargetsCreationTimeGoesOntoTheTemporaryFileOrTheSaveGoe
 }
 
 }  // namespace
+
+namespace {
+
+// Another program's rewrite at the save's first check, which may change what the file is.
+IdentityAnswers g_identityAfterRewrite;
+std::string g_target;
+std::string g_rewrite;
+DWORD RewriteAtFirstCheck(Step step) {
+  if (step == Step::Check && ++g_injection.seen[static_cast<int>(step)] == 1) {
+    if (!g_rewrite.empty()) WriteBytes(g_target, g_rewrite);
+    g_identity = g_identityAfterRewrite;
+    return ERROR_SUCCESS;
+  }
+  return InjectFault(step);
+}
+
+}  // namespace
+
+// A redo after another program's write must not undo what that program made of the file:
+// a second hard link, a named stream, new attributes (BY_HANDLE_FILE_INFORMATION,
+// FILE_STREAM_INFO). The check reads them through its own handle; where they changed, the
+// redo learns the target again and takes the route the new file needs.
+TEST_F(SaveFaultTest, ARedoLearnsTheTargetAgainWhereWhatItIsChanged) {
+  const std::string old = kSmallIni;
+  const std::string theirs = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=theirs.exe\r\n\r\n";
+  const std::string reset = "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n";
+  const std::string ourReset = reset + "[Main]\r\nVersion=4.2\r\n\r\n";
+  AnswerAsWindows(calls_);
+  calls_.fault = RewriteAtFirstCheck;
+  const std::vector<std::wstring> dataOnly = {L"::$DATA"};
+  struct Case {
+    const char* name;
+    std::string rewrite;  // empty: the bytes stay
+    IdentityAnswers after;
+    std::vector<Route> routes;
+  } const cases[] = {
+      {"rewritten, the same file", theirs, {0, 1, ERROR_SUCCESS, dataOnly}, {Route::Atomic}},
+      {"rewritten with a second name", theirs, {0, 2, ERROR_SUCCESS, dataOnly}, {Route::InPlace}},
+      {"rewritten with a named stream", theirs, {0, 1, ERROR_SUCCESS, {L"::$DATA", L":thumb:$DATA"}},
+       {Route::InPlace}},
+      {"rewritten compressed", theirs, {FILE_ATTRIBUTE_COMPRESSED, 1, ERROR_SUCCESS, dataOnly}, {Route::InPlace}},
+      {"a second name alone", "", {0, 2, ERROR_SUCCESS, dataOnly}, {Route::InPlace}},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(target_, old);
+    g_target = target_;
+    g_identity = {0, 1, ERROR_SUCCESS, dataOnly};
+    g_identityAfterRewrite = c.after;
+    g_rewrite = c.rewrite;
+    g_injection = {};
+    EXPECT_FALSE(SaveChanged(target_).raised) << c.name;
+    EXPECT_TRUE(ReadBytes(target_) == (c.rewrite.empty() ? ourReset : reset)) << c.name << ": wrong bytes";
+    EXPECT_EQ(g_injection.routes, c.routes) << c.name;
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"}) << c.name;
+  }
+}
+
+namespace {
+
+// A text whose pieces the test chooses.
+class PiecedText final : public NewText {
+public:
+  explicit PiecedText(std::vector<std::string> pieces) : pieces_(std::move(pieces)) {}
+  std::uint64_t Size() const override {
+    std::uint64_t size = 0;
+    for (const std::string& piece : pieces_) size += piece.size();
+    return size;
+  }
+  void HandOutPieces(const std::function<void(std::string_view)>& take) const override {
+    for (const std::string& piece : pieces_) take(piece);
+  }
+  std::string Whole() const {
+    std::string whole;
+    for (const std::string& piece : pieces_) whole += piece;
+    return whole;
+  }
+
+private:
+  std::vector<std::string> pieces_;
+};
+
+std::string Bytes(std::size_t size, char first) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(first + i % 23);
+  return bytes;
+}
+
+}  // namespace
+
+// Every piece reaches the file whole, whatever its size, on each route: the rename, the
+// target written in place, and the temporary file copied in place through a 1 MiB buffer
+// after the rename was refused.
+TEST_F(SaveFaultTest, PiecesOfEverySizeReachTheFileWhole) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  const PiecedText text({"", Bytes(1, 'a'), Bytes(2, 'b'), "", Bytes(kMiB - 1, 'c'), Bytes(kMiB, 'd'),
+                         Bytes(kMiB + 1, 'e'), Bytes(1, 'f')});
+  const PiecedText oneByte({Bytes(1, 'z')});
+  const PiecedText justOverABuffer({Bytes(kMiB + 1, 'y')});
+  struct Case {
+    const char* name;
+    Injection injection;
+    Route route;
+  } const cases[] = {
+      {"renamed", {}, Route::Atomic},
+      {"in place", Failing(Step::Probe, 1, ERROR_ACCESS_DENIED), Route::InPlace},
+      {"copied in place", Failing(Step::Replace, 1, ERROR_ACCESS_DENIED, kForever), Route::InPlace},
+  };
+  for (const Case& c : cases) {
+    for (const PiecedText* pieces : {&text, &oneByte, &justOverABuffer}) {
+      WriteBytes(target_, kSmallIni);
+      g_injection = c.injection;
+      RetryBudget budget;
+      FileContent read = ReadSharedFile(target_, budget);
+      EXPECT_NO_THROW(ReplaceSharedFile(target_, std::move(read), budget,
+                                        [pieces](const FileContent&) -> const NewText& { return *pieces; }))
+          << c.name;
+      EXPECT_TRUE(ReadBytes(target_) == pieces->Whole()) << c.name << ": " << pieces->Size() << " bytes";
+      EXPECT_EQ(g_injection.routes, std::vector<Route>{c.route}) << c.name;
+      EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"}) << c.name;
+    }
+  }
+}
+
+namespace {
+
+// A byte-range lock that another handle holds on the target from the save's check on,
+// until the `releaseAt`-th pause (LockFileEx: ReadFile then fails with
+// ERROR_LOCK_VIOLATION). Wine enforces no such lock, so the read answers as Windows does.
+bool g_locked = false;
+bool g_lockAtCheck = false;
+int g_unlockAtPause = 0;
+BOOL WINAPI ReadUnlessLocked(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED overlapped) {
+  if (g_locked) return SetLastError(ERROR_LOCK_VIOLATION), FALSE;
+  return ReadFile(file, buffer, size, read, overlapped);
+}
+DWORD LockAtCheck(Step step) {
+  if (step == Step::Check && g_lockAtCheck) g_locked = true, g_lockAtCheck = false;
+  return InjectFault(step);
+}
+void WINAPI UnlockAtPause(DWORD ms) {
+  g_pausesMs.push_back(ms);
+  if (static_cast<int>(g_pausesMs.size()) == g_unlockAtPause) g_locked = false;
+}
+
+}  // namespace
+
+// A lock at the check is a moment's hold, as a sharing violation is: waited for within the
+// budget, then the file replaced; held past it, the save goes in place, where the open
+// that shares nothing fails as a plain overwrite would while the locker holds its handle.
+TEST_F(SaveFaultTest, ALockAtTheCheckIsWaitedFor) {
+  calls_.readFile = ReadUnlessLocked;
+  calls_.fault = LockAtCheck;
+  calls_.sleep = UnlockAtPause;
+  WriteBytes(target_, kSmallIni);
+  ASSERT_FALSE(SaveChanged(target_).raised);
+  const std::string saved = ReadBytes(target_);
+  for (const int unlockAt : {1, 3}) {
+    WriteBytes(target_, kSmallIni);
+    g_injection = {};
+    g_pausesMs.clear();
+    g_lockAtCheck = true;
+    g_unlockAtPause = unlockAt;
+    EXPECT_FALSE(SaveChanged(target_).raised) << unlockAt;
+    g_locked = false;
+    EXPECT_TRUE(ReadBytes(target_) == saved) << unlockAt;
+    EXPECT_EQ(static_cast<int>(g_pausesMs.size()), unlockAt);
+    EXPECT_EQ(g_injection.routes, std::vector<Route>{Route::Atomic}) << unlockAt;
+  }
+}
