@@ -106,6 +106,17 @@ bool Replacement::Restart(const FileContent& original) {
 // One attempt: the target checked against the bytes the text was made from, then
 // renamed over. Raises TargetChanged; answers the rename's error.
 DWORD Replacement::ReplaceIfUnchanged() {
+  // What the file is may change with its bytes, or alone (a new ACL, a stream, a second
+  // name): the new file must not undo that, so the redo learns it again. Read through a
+  // handle that takes no part in sharing, just before the check's handle refuses
+  // writers: read through that one, it doubled the writes refused beside the profile API.
+  FileIdentity now;
+  bool sameIdentity = false;
+  if (original_->exists) {
+    const FileHandle look(OpenExisting(target_, FILE_READ_ATTRIBUTES | READ_CONTROL,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+    sameIdentity = look && ReadIdentity(look.get(), now) && now == identity_;
+  }
   // Shares reading and delete, not writing: no one writes while it is open, and the rename
   // with POSIX semantics may replace the file under it. It stays open through that rename;
   // the classic one closes it first (RenameOverTarget).
@@ -123,10 +134,6 @@ DWORD Replacement::ReplaceIfUnchanged() {
   } else {
     const Comparison bytes = CompareBytes(check.get(), original_->bytes);
     if (bytes == Comparison::Locked) return ERROR_LOCK_VIOLATION;
-    // What the file is may change with its bytes, or alone (a new ACL, a stream, a second
-    // name): the new file must not undo that, so the redo learns it again.
-    FileIdentity now;
-    const bool sameIdentity = ReadIdentity(check.get(), now) && now == identity_;
     if (bytes == Comparison::Differs || !sameIdentity) FailChanged(!sameIdentity);
   }
   const DWORD renamed = RenameOverTarget(check);
@@ -139,15 +146,23 @@ DWORD Replacement::ReplaceIfUnchanged() {
 // is refused while any handle is open on the target.
 DWORD Replacement::RenameOverTarget(FileHandle& check) {
   const DWORD replace = original_->exists ? kRenameReplaceIfExists : 0;
+  const auto posixRename = [&] {
+    return Attempt(Step::PosixRename, [&] {
+      return RenameThrough(temporary_.get(), target_, true, replace | kRenamePosixSemantics);
+    });
+  };
   return Attempt(Step::Replace, [&] {
     if (!classicRename_) {
-      const DWORD error = Attempt(Step::PosixRename, [&] {
-        return RenameThrough(temporary_.get(), target_, true, replace | kRenamePosixSemantics);
-      });
-      // "In use" from a holder that shares no delete lasts a moment: tried again after a
-      // pause. Where every handle shares delete, the file system itself refuses the
-      // replace, and the classic rename takes over.
-      if (!IsPosixRenameUnknown(error) && !(IsInUse(error) && !HolderRefusesDelete())) {
+      DWORD error = posixRename();
+      if (IsInUse(error)) {
+        // "In use" from a holder that shares no delete lasts a moment: tried again after a
+        // pause. While our probe is open, no such holder can open the file, so a second
+        // "in use" is the file system's own refusal of the replace.
+        FileHandle probe;
+        if (!OpenDeleteProbe(probe)) return SetLastError(error), false;
+        error = posixRename();
+      }
+      if (!IsPosixRenameUnknown(error) && !IsInUse(error)) {
         SetLastError(error);
         return error == ERROR_SUCCESS;
       }
@@ -160,11 +175,11 @@ DWORD Replacement::RenameOverTarget(FileHandle& check) {
 }
 
 // Our check's handle shares delete, so an open for delete succeeds only where every
-// other handle on the target shares it too.
-bool Replacement::HolderRefusesDelete() const {
-  FileHandle probe;
+// other handle on the target shares it too. Open, it refuses any new holder that does
+// not. False when a holder refuses it.
+bool Replacement::OpenDeleteProbe(FileHandle& probe) const {
   return Attempt(Step::DeleteProbe, [&] {
            probe.reset(OpenExisting(target_, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
            return static_cast<bool>(probe);
-         }) == ERROR_SHARING_VIOLATION;
+         }) != ERROR_SHARING_VIOLATION;
 }

@@ -132,9 +132,12 @@ void Replacement::Commit() {
   }
   // The rename is done: the file is the new one. Its flush puts the rename itself on the
   // disk (NtFlushBuffersFileEx: data and metadata), so exit 0 means the reset survives a
-  // power loss.
+  // power loss. The handle that renamed it shares nothing, and a flush takes milliseconds
+  // on a disk: it is closed, and the flush goes through a handle that refuses no one.
   committed_ = true;
   ReportRoute(Route::Atomic);
-  Flush(temporary_.get());
   temporary_.reset();
+  const FileHandle renamed(OpenExisting(target_, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+  if (!renamed) FailWrite();
+  Flush(renamed.get());
 }

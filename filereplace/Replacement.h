@@ -56,7 +56,7 @@ private:
   void CopyTemporaryInPlace();
   DWORD ReplaceIfUnchanged();
   DWORD RenameOverTarget(FileHandle& check);
-  bool HolderRefusesDelete() const;
+  bool OpenDeleteProbe(FileHandle& probe) const;
 
   std::string target_;
   const FileContent* original_;

@@ -411,14 +411,19 @@ TEST_F(SaveFaultTest, RefusalsGoInPlaceAndPassingLocksAreWaitedOut) {
        {Route::InPlace}, {{Step::PosixRename, 1}, {Step::DeleteProbe, 0}, {Step::OpenInPlace, 1}}},
       {"the rename with POSIX semantics: the volume went away",
        Failing(Step::PosixRename, 1, ERROR_DEV_NOT_EXIST), false, {Route::InPlace}, {{Step::OpenInPlace, 1}}},
-      // Refused as in use while every handle shares delete (the delete probe opens): a
-      // file system that takes the class but not its replace of an open target, our
-      // check's handle being open. The classic rename at once, without a pause.
+      // Refused as in use while every handle shares delete (the delete probe opens), and
+      // again while the probe is open: a file system that takes the class but not its
+      // replace of an open target. The classic rename at once, without a pause.
       {"rename with POSIX semantics denied for good", Failing(Step::PosixRename, 1, ERROR_ACCESS_DENIED, kForever),
-       false, {Route::Atomic}, {{Step::PosixRename, 1}, {Step::DeleteProbe, 1}, {Step::Replace, 1}}},
+       false, {Route::Atomic}, {{Step::PosixRename, 2}, {Step::DeleteProbe, 1}, {Step::Replace, 1}}},
       {"rename with POSIX semantics shared for good",
        Failing(Step::PosixRename, 1, ERROR_SHARING_VIOLATION, kForever), false, {Route::Atomic},
-       {{Step::PosixRename, 1}, {Step::DeleteProbe, 1}, {Step::Replace, 1}}},
+       {{Step::PosixRename, 2}, {Step::DeleteProbe, 1}, {Step::Replace, 1}}},
+      // A holder gone between the answer and the probe: the second answer, given while
+      // the probe refuses new holders, decides.
+      {"rename with POSIX semantics shared once, the holder gone at the probe",
+       Failing(Step::PosixRename, 1, ERROR_SHARING_VIOLATION, 1), false, {Route::Atomic},
+       {{Step::PosixRename, 2}, {Step::DeleteProbe, 1}, {Step::Replace, 1}}},
       // Refused as in use by a holder that shares no delete (the delete probe meets a
       // sharing violation): the rename with POSIX semantics again after each pause, then
       // in place; the classic rename never.
@@ -1197,8 +1202,9 @@ namespace {
 IdentityAnswers g_identityAfterRewrite;
 std::string g_target;
 std::string g_rewrite;
+Step g_rewriteAt = Step::Check;
 DWORD RewriteAtFirstCheck(Step step) {
-  if (step == Step::Check && ++g_injection.seen[static_cast<int>(step)] == 1) {
+  if (step == g_rewriteAt && ++g_injection.seen[static_cast<int>(step)] == 1) {
     if (!g_rewrite.empty()) WriteBytes(g_target, g_rewrite);
     g_identity = g_identityAfterRewrite;
     return ERROR_SUCCESS;
@@ -1225,13 +1231,15 @@ TEST_F(SaveFaultTest, ARedoLearnsTheTargetAgainWhereWhatItIsChanged) {
     std::string rewrite;  // empty: the bytes stay
     IdentityAnswers after;
     std::vector<Route> routes;
+    Step at = Step::Check;  // the change comes as this step begins
   } const cases[] = {
       {"rewritten, the same file", theirs, {0, 1, ERROR_SUCCESS, dataOnly}, {Route::Atomic}},
       {"rewritten with a second name", theirs, {0, 2, ERROR_SUCCESS, dataOnly}, {Route::InPlace}},
       {"rewritten with a named stream", theirs, {0, 1, ERROR_SUCCESS, {L"::$DATA", L":thumb:$DATA"}},
        {Route::InPlace}},
       {"rewritten compressed", theirs, {FILE_ATTRIBUTE_COMPRESSED, 1, ERROR_SUCCESS, dataOnly}, {Route::InPlace}},
-      {"a second name alone", "", {0, 2, ERROR_SUCCESS, dataOnly}, {Route::InPlace}},
+      // Made while the save wrote its temporary file: the check sees it, though the bytes stay.
+      {"a second name alone", "", {0, 2, ERROR_SUCCESS, dataOnly}, {Route::InPlace}, Step::MarkWhole},
   };
   for (const Case& c : cases) {
     WriteBytes(target_, old);
@@ -1239,6 +1247,7 @@ TEST_F(SaveFaultTest, ARedoLearnsTheTargetAgainWhereWhatItIsChanged) {
     g_identity = {0, 1, ERROR_SUCCESS, dataOnly};
     g_identityAfterRewrite = c.after;
     g_rewrite = c.rewrite;
+    g_rewriteAt = c.at;
     g_injection = {};
     EXPECT_FALSE(SaveChanged(target_).raised) << c.name;
     EXPECT_TRUE(ReadBytes(target_) == (c.rewrite.empty() ? ourReset : reset)) << c.name << ": wrong bytes";
