@@ -14,10 +14,9 @@
 #include "classlib/Canvas.h"
 #include "classlib/GdiObjects.h"
 #include "classlib/ImageList.h"
-#include "classlib/Forms.h"
 #include "classlib/Menus.h"
 #include "classlib/WindowDCs.h"
-#include "menus/FreeRecordList.h"
+#include "forms/Forms.h"
 #include "menus/GlobalImages.h"
 #include "menus/GlyphRegistry.h"
 #include "menus/XPMenu.h"
@@ -276,7 +275,6 @@ void RunDemo() {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // The glyph lists and the theme, in the tool's order.
-  static const ModuleEntry modules[] = {kFreeRecordListModule, kGlobalImagesModule,
-                                        kXPMenuModule};
+  static const ModuleEntry modules[] = {kGlobalImagesModule, kXPMenuModule};
   return RunModules(modules, RunDemo);
 }

@@ -2,7 +2,7 @@
 // and where the context menu opens. The form stays hidden; the keys' modifiers are the
 // thread's keyboard state (SetKeyboardState), as GetKeyState reads it for a message.
 
-#include "classlib/Forms.h"
+#include "forms/Forms.h"
 
 #include <gtest/gtest.h>
 
