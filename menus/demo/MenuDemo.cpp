@@ -236,10 +236,10 @@ void TDemoForm::Paint() {
   RECT line;
   GetClientRect(Handle(), &line);
   line.top = line.bottom - 40;
-  SetBkMode(paint.Get(), TRANSPARENT);
-  DrawTextA(paint.Get(), kHelpLine, -1, &line, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  SetBkMode(paint.get(), TRANSPARENT);
+  DrawTextA(paint.get(), kHelpLine, -1, &line, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   OffsetRect(&line, 0, -30);
-  DrawTextA(paint.Get(), chosen_.c_str(), -1, &line, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  DrawTextA(paint.get(), chosen_.c_str(), -1, &line, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
 LRESULT TDemoForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
