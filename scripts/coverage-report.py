@@ -17,8 +17,8 @@ import time
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
-ROOMS = ["app", "update", "paths", "menus", "classlib", "runtime", "ini", "filereplace",
-         "core", "handles"]
+ROOMS = ["app", "update", "paths", "menus", "forms", "classlib", "registry", "runtime", "ini",
+         "filereplace", "core", "handles"]
 KINDS = {
     "wine": "unreachable under Wine",
     "windows": "Windows-only answer",

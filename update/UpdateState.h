@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/ModuleRunner.h"
-
 inline constexpr const char* kUpdateStateFileName = "BST_UpdateInfo.ini";
 
 // "C:\ProgramData\Tallowmere\Updates\" if that folder exists, else the same folder on
@@ -29,5 +27,3 @@ std::string GetUpdatesFolder(const UpdatesFolderProbes& probes);
 // filereplace/SharedFile.h). A failed save raises EFCreateError or EWriteError.
 void WritePendingUpdateState(const std::string& fileName, std::int32_t flag,
                              const std::string& pendingName);
-
-extern const ModuleEntry kUpdateStateModule;

@@ -25,6 +25,7 @@
 #include "handles/KernelHandles.h"
 #include "runtime/Exceptions.h"
 #include "update/UpdateState.h"
+#include "tests/support/ProductGround.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestFiles.h"
 
@@ -41,13 +42,15 @@ bool FolderExists(const std::string& path) {
   return false;
 }
 
-std::string UpdatesOn(char drive) { return std::string(1, drive) + ":\\ProgramData\\Tallowmere\\Updates\\"; }
+// The updates folder of tests/support/ProductGround.h, as GetUpdatesFolder names it: with
+// its trailing backslash.
+std::string UpdatesFolderOn(char drive) { return UpdatesOn(drive) + "\\"; }
 
 // A drive letter wrongly read from a path finds a folder wherever it looks, except on C:.
 std::vector<std::string> OnEveryDriveButC() {
   std::vector<std::string> folders;
   for (char drive = 'A'; drive <= 'Z'; ++drive)
-    if (drive != 'C') folders.push_back(UpdatesOn(drive));
+    if (drive != 'C') folders.push_back(UpdatesFolderOn(drive));
   return folders;
 }
 
@@ -61,17 +64,19 @@ TEST(UpdatesFolder, TheToolsDriveIsReadPastALongPathOrDevicePrefixAndAUncPathHas
     std::vector<std::string> folders;  // the updates folders that exist
     std::string expected;
   } const cases[] = {
-      {"E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesOn('E')}, UpdatesOn('E')},
-      {"E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesOn('D')}, ""},
-      {"E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesOn('C'), UpdatesOn('E')}, UpdatesOn('C')},
-      {"\\\\?\\E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesOn('E')}, UpdatesOn('E')},
-      {"\\\\?\\E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesOn('D')}, ""},
-      {"\\\\?\\E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesOn('C'), UpdatesOn('E')}, UpdatesOn('C')},
-      {"\\\\.\\E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesOn('E')}, UpdatesOn('E')},
-      {"\\\\.\\E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesOn('D')}, ""},
+      {"E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesFolderOn('E')}, UpdatesFolderOn('E')},
+      {"E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesFolderOn('D')}, ""},
+      {"E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesFolderOn('C'), UpdatesFolderOn('E')},
+       UpdatesFolderOn('C')},
+      {"\\\\?\\E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesFolderOn('E')}, UpdatesFolderOn('E')},
+      {"\\\\?\\E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesFolderOn('D')}, ""},
+      {"\\\\?\\E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesFolderOn('C'), UpdatesFolderOn('E')},
+       UpdatesFolderOn('C')},
+      {"\\\\.\\E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesFolderOn('E')}, UpdatesFolderOn('E')},
+      {"\\\\.\\E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesFolderOn('D')}, ""},
       {"\\\\server\\share\\ResetPendingUpdate.exe", OnEveryDriveButC(), ""},
       {"\\\\?\\UNC\\server\\share\\ResetPendingUpdate.exe", OnEveryDriveButC(), ""},
-      {"\\\\?\\UNC\\server\\share\\ResetPendingUpdate.exe", {UpdatesOn('C')}, UpdatesOn('C')},
+      {"\\\\?\\UNC\\server\\share\\ResetPendingUpdate.exe", {UpdatesFolderOn('C')}, UpdatesFolderOn('C')},
       {"\\\\.\\UNC\\server\\share\\ResetPendingUpdate.exe", OnEveryDriveButC(), ""},
       {"\\\\?\\Volume{0b1c2d3e-0000-0000-0000-100000000000}\\ResetPendingUpdate.exe", OnEveryDriveButC(), ""},
       {"", OnEveryDriveButC(), ""},
@@ -107,9 +112,9 @@ TEST(UpdatesFolder, NeverRaisesAndGivesTheFolderAsFarAsItWasMade) {
     int throwAt;  // which probe throws: C:'s test, the tool's path, E:'s test
     std::string expected;
   } const cases[] = {
-      {"the test of C:'s folder", 1, UpdatesOn('C')},
-      {"the tool's path", 2, UpdatesOn('C')},
-      {"the test of the tool drive's folder", 3, UpdatesOn('E')},
+      {"the test of C:'s folder", 1, UpdatesFolderOn('C')},
+      {"the tool's path", 2, UpdatesFolderOn('C')},
+      {"the test of the tool drive's folder", 3, UpdatesFolderOn('E')},
   };
   for (const Case& c : cases) {
     g_probes = 0;
