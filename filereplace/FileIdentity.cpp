@@ -17,7 +17,7 @@ constexpr DWORD kStorageAttributes =
 std::wstring FinalPathOf(HANDLE handle) {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = filereplace::Seam()->getFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    const DWORD length = FileReplaceSeam()->GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
     if (length == 0) return {};
     if (length < path.size()) {
       path.resize(length);
@@ -44,7 +44,7 @@ bool ReadStreamNames(HANDLE file, std::wstring& names) {
   names.clear();
   // Room for the data stream and a few names; a list that does not fit counts as unknown.
   alignas(FILE_STREAM_INFO) unsigned char buffer[1024];
-  if (!filereplace::Seam()->getFileInformationByHandleEx(file, FileStreamInfo, buffer, sizeof buffer))
+  if (!FileReplaceSeam()->GetFileInformationByHandleEx(file, FileStreamInfo, buffer, sizeof buffer))
     return MeansNoStreams(GetLastError());
   for (std::size_t offset = 0;;) {
     if (offset + offsetof(FILE_STREAM_INFO, StreamName) > sizeof buffer) return false;
@@ -64,7 +64,7 @@ bool ReadSecurityBytes(HANDLE file, std::string& bytes) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   constexpr SECURITY_INFORMATION kParts = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
   const auto read = [&](SECURITY_INFORMATION parts) {
-    return filereplace::Seam()->getSecurityInfo(file, SE_FILE_OBJECT, parts, nullptr, nullptr, nullptr, nullptr,
+    return FileReplaceSeam()->GetSecurityInfo(file, SE_FILE_OBJECT, parts, nullptr, nullptr, nullptr, nullptr,
                                                 &descriptor) == ERROR_SUCCESS;
   };
   // The label, where this process may read it, as FileSecurity::Read takes it.
@@ -97,7 +97,7 @@ std::wstring FinalFolderPathOf(const std::string& path) {
 
 bool IsOwnPlainFile(HANDLE file, const std::string& path, DWORD pathAttributes, const std::wstring& finalFolder) {
   BY_HANDLE_FILE_INFORMATION information;
-  if (!filereplace::Seam()->getFileInformationByHandle(file, &information)) return false;
+  if (!FileReplaceSeam()->GetFileInformationByHandle(file, &information)) return false;
   if ((pathAttributes | information.dwFileAttributes) & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
     return false;
   if (information.nNumberOfLinks != 1) return false;
@@ -115,14 +115,14 @@ bool IsOwnPlainFile(HANDLE file, const std::string& path, DWORD pathAttributes, 
 bool HasStorageANewFileWouldLose(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION information;
   std::wstring streams;
-  if (!filereplace::Seam()->getFileInformationByHandle(file, &information) || !ReadStreamNames(file, streams))
+  if (!FileReplaceSeam()->GetFileInformationByHandle(file, &information) || !ReadStreamNames(file, streams))
     return true;
   return (information.dwFileAttributes & kStorageAttributes) || !(streams.empty() || streams == kDataStreamOnly);
 }
 
 bool ReadIdentity(HANDLE file, FileIdentity& identity) {
   BY_HANDLE_FILE_INFORMATION information;
-  if (!filereplace::Seam()->getFileInformationByHandle(file, &information)) return false;
+  if (!FileReplaceSeam()->GetFileInformationByHandle(file, &information)) return false;
   identity.attributes = information.dwFileAttributes;
   identity.links = information.nNumberOfLinks;
   return ReadStreamNames(file, identity.streams) && ReadSecurityBytes(file, identity.security);

@@ -44,24 +44,24 @@ inline constexpr int kStepCount = static_cast<int>(Step::Count);
 // target is opened to be written in place.
 enum class Route { Atomic, InPlace };
 
-struct Calls {
+}  // namespace filereplace
+
+struct FileReplaceCalls {
   // ERROR_SUCCESS lets `step` run; any other error is what the step answers instead. Also
   // the place where a test acts at a given moment (lets a holder go, writes the target).
-  DWORD (*fault)(Step step);
-  void (*route)(Route route);
-  decltype(&CreateFileA) createFile;
-  decltype(&ReadFile) readFile;
-  decltype(&WriteFile) writeFile;
-  decltype(&SetFileInformationByHandle) setFileInformationByHandle;
-  decltype(&GetFileInformationByHandle) getFileInformationByHandle;
-  decltype(&GetFileInformationByHandleEx) getFileInformationByHandleEx;
-  decltype(&GetFinalPathNameByHandleW) getFinalPathNameByHandleW;
-  decltype(&GetSecurityInfo) getSecurityInfo;
-  decltype(&SetSecurityInfo) setSecurityInfo;
+  DWORD (*Fault)(filereplace::Step step);
+  void (*RouteTaken)(filereplace::Route route);
+  decltype(&::CreateFileA) CreateFileA;
+  decltype(&::ReadFile) ReadFile;
+  decltype(&::WriteFile) WriteFile;
+  decltype(&::SetFileInformationByHandle) SetFileInformationByHandle;
+  decltype(&::GetFileInformationByHandle) GetFileInformationByHandle;
+  decltype(&::GetFileInformationByHandleEx) GetFileInformationByHandleEx;
+  decltype(&::GetFinalPathNameByHandleW) GetFinalPathNameByHandleW;
+  decltype(&::GetSecurityInfo) GetSecurityInfo;
+  decltype(&::SetSecurityInfo) SetSecurityInfo;
   // Each pause of a RetryBudget, so that a test counts them and need not wait them out.
-  decltype(&Sleep) sleep;
+  decltype(&::Sleep) Sleep;
 };
 
-TestSeam<Calls>& Seam();
-
-}  // namespace filereplace
+TestSeam<FileReplaceCalls>& FileReplaceSeam();

@@ -15,7 +15,7 @@ bool FileSecurity::ReadParts(HANDLE file, SECURITY_INFORMATION parts) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   owner_ = group_ = nullptr;
   dacl_ = sacl_ = nullptr;
-  if (filereplace::Seam()->getSecurityInfo(file, SE_FILE_OBJECT, parts, &owner_, &group_, &dacl_, &sacl_, &descriptor) !=
+  if (FileReplaceSeam()->GetSecurityInfo(file, SE_FILE_OBJECT, parts, &owner_, &group_, &dacl_, &sacl_, &descriptor) !=
       ERROR_SUCCESS)
     return false;
   descriptor_.reset(descriptor);
@@ -65,5 +65,5 @@ DWORD FileSecurity::AccessToWrite() const {
 }
 
 bool FileSecurity::WriteTo(HANDLE file) const {
-  return filereplace::Seam()->setSecurityInfo(file, SE_FILE_OBJECT, parts_, owner_, group_, dacl_, sacl_) == ERROR_SUCCESS;
+  return FileReplaceSeam()->SetSecurityInfo(file, SE_FILE_OBJECT, parts_, owner_, group_, dacl_, sacl_) == ERROR_SUCCESS;
 }

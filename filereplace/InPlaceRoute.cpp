@@ -22,7 +22,7 @@ void Replacement::OpenInPlace() {
   // A file that was absent is made only if it still is; one that was there, only opened.
   const DWORD disposition = original_->exists ? OPEN_EXISTING : CREATE_NEW;
   const DWORD error = AttemptWithin(budget_, Step::OpenInPlace, IsSharingViolation, [&] {
-    inPlace_.reset(filereplace::Seam()->createFile(target_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    inPlace_.reset(FileReplaceSeam()->CreateFileA(target_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                                    disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
     return static_cast<bool>(inPlace_);
   });
@@ -66,7 +66,7 @@ void Replacement::CopyTemporaryInPlace() {
   if (!SetFilePointerEx(temporary_.get(), start, nullptr, FILE_BEGIN)) FailWrite();
   for (;;) {
     DWORD read = 0;
-    if (!filereplace::Seam()->readFile(temporary_.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) FailWrite();
+    if (!FileReplaceSeam()->ReadFile(temporary_.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) FailWrite();
     if (read == 0) break;
     WriteAll(inPlace_.get(), buffer.data(), read);
     wroteInPlace_ = true;

@@ -14,7 +14,6 @@
 #include "filereplace/SaveSteps.h"
 
 using namespace filereplace::steps;
-using filereplace::Seam;
 using filereplace::Step;
 
 namespace {

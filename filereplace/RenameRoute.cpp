@@ -7,7 +7,6 @@
 #include "filereplace/SaveSteps.h"
 
 using namespace filereplace::steps;
-using filereplace::Seam;
 using filereplace::Step;
 
 namespace {
@@ -58,7 +57,7 @@ bool Replacement::CreateTemporary(DWORD attributes, const LARGE_INTEGER* creatio
     temporaryName_ = filereplace::leftovers::PartWrittenName(target_, attempt);
     error = Attempt(Step::CreateTemporary, [&] {
       temporary_.reset(
-          Seam()->createFile(temporaryName_.c_str(), access, 0, nullptr, CREATE_NEW, attributes, nullptr));
+          FileReplaceSeam()->CreateFileA(temporaryName_.c_str(), access, 0, nullptr, CREATE_NEW, attributes, nullptr));
       return static_cast<bool>(temporary_);
     });
   }
@@ -67,7 +66,7 @@ bool Replacement::CreateTemporary(DWORD attributes, const LARGE_INTEGER* creatio
   // The creation time, as a file overwritten in place keeps it; zero leaves a time as is.
   FILE_BASIC_INFO times = {};
   if (creationTime) times.CreationTime = *creationTime;
-  if ((creationTime && !Seam()->setFileInformationByHandle(temporary_.get(), FileBasicInfo, &times, sizeof times)) ||
+  if ((creationTime && !FileReplaceSeam()->SetFileInformationByHandle(temporary_.get(), FileBasicInfo, &times, sizeof times)) ||
       (security && !security->WriteTo(temporary_.get()))) {
     RemoveTemporary();
     return false;

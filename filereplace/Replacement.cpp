@@ -8,31 +8,28 @@
 #include "filereplace/SaveSteps.h"
 #include "runtime/Exceptions.h"
 
-namespace filereplace {
 namespace {
 
-DWORD NoFault(Step) { return ERROR_SUCCESS; }
-void NoRoute(Route) {}
+DWORD NoFault(filereplace::Step) { return ERROR_SUCCESS; }
+void NoRoute(filereplace::Route) {}
 
-const Calls kSystemCalls = {NoFault,
-                            NoRoute,
-                            CreateFileA,
-                            ReadFile,
-                            WriteFile,
-                            SetFileInformationByHandle,
-                            GetFileInformationByHandle,
-                            GetFileInformationByHandleEx,
-                            GetFinalPathNameByHandleW,
-                            GetSecurityInfo,
-                            SetSecurityInfo,
-                            Sleep};
-constinit TestSeam<Calls> g_seam(kSystemCalls);
+const FileReplaceCalls kSystemCalls = {NoFault,
+                                       NoRoute,
+                                       CreateFileA,
+                                       ReadFile,
+                                       WriteFile,
+                                       SetFileInformationByHandle,
+                                       GetFileInformationByHandle,
+                                       GetFileInformationByHandleEx,
+                                       GetFinalPathNameByHandleW,
+                                       GetSecurityInfo,
+                                       SetSecurityInfo,
+                                       Sleep};
+constinit TestSeam<FileReplaceCalls> g_seam(kSystemCalls);
 
 }  // namespace
 
-TestSeam<Calls>& Seam() { return g_seam; }
-
-}  // namespace filereplace
+TestSeam<FileReplaceCalls>& FileReplaceSeam() { return g_seam; }
 
 namespace {
 
@@ -77,7 +74,7 @@ Replacement::Replacement(std::string target, const FileContent& original, RetryB
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
     keepsWhatItIs = look && IsOwnPlainFile(look.get(), target_, attributes, finalFolder_) &&
                     !HasStorageANewFileWouldLose(look.get()) && ReadIdentity(look.get(), identity_) &&
-                    filereplace::Seam()->getFileInformationByHandleEx(look.get(), FileBasicInfo, &times,
+                    FileReplaceSeam()->GetFileInformationByHandleEx(look.get(), FileBasicInfo, &times,
                                                                       sizeof times) &&
                     security.Read(target_, look.get()) &&
                     Attempt(Step::Probe, [&] { return MayReplace(target_, security); }) == ERROR_SUCCESS;

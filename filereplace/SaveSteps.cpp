@@ -9,9 +9,9 @@
 
 namespace filereplace::steps {
 
-DWORD InjectedFault(Step step) { return Seam()->fault(step); }
+DWORD InjectedFault(Step step) { return FileReplaceSeam()->Fault(step); }
 
-void ReportRoute(Route route) { Seam()->route(route); }
+void ReportRoute(Route route) { FileReplaceSeam()->RouteTaken(route); }
 
 void FailWrite() { Raise<EWriteError>("Stream write error"); }
 
@@ -19,7 +19,7 @@ void WriteAll(HANDLE file, const char* data, std::size_t size) {
   while (size > 0) {
     const DWORD piece = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
     DWORD written = 0;
-    if (Attempt(Step::Write, [&] { return Seam()->writeFile(file, data, piece, &written, nullptr); }) ||
+    if (Attempt(Step::Write, [&] { return FileReplaceSeam()->WriteFile(file, data, piece, &written, nullptr); }) ||
         written != piece)
       FailWrite();
     data += piece;
@@ -32,7 +32,7 @@ void Flush(HANDLE file) {
 }
 
 HANDLE OpenExisting(const std::string& path, DWORD access, DWORD share, DWORD flags) {
-  return Seam()->createFile(path.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+  return FileReplaceSeam()->CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
 }
 
 bool RenameThrough(HANDLE file, const std::string& path, bool posix, DWORD flags) {
@@ -47,12 +47,12 @@ bool RenameThrough(HANDLE file, const std::string& path, bool posix, DWORD flags
   std::memcpy(info->FileName, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
   // FILE_INFO_BY_HANDLE_CLASS's FileRenameInfoEx, of Windows 10 1709.
   const auto infoClass = posix ? static_cast<FILE_INFO_BY_HANDLE_CLASS>(22) : FileRenameInfo;
-  return Seam()->setFileInformationByHandle(file, infoClass, info, static_cast<DWORD>(buffer.size()));
+  return FileReplaceSeam()->SetFileInformationByHandle(file, infoClass, info, static_cast<DWORD>(buffer.size()));
 }
 
 void DeleteThrough(FileHandle& file) {
   FILE_DISPOSITION_INFO disposition = {TRUE};
-  Seam()->setFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition);
+  FileReplaceSeam()->SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition);
   file.reset();
 }
 

@@ -11,7 +11,6 @@
 #include "runtime/Exceptions.h"
 
 using namespace filereplace::steps;
-using filereplace::Seam;
 
 namespace {
 
@@ -42,7 +41,7 @@ DWORD ReadOnce(const std::string& path, FileContent& content) {
   while (filled < bytes.size()) {
     DWORD read = 0;
     // A byte-range lock answers ERROR_LOCK_VIOLATION (LockFileEx), a hold of a moment.
-    if (!Seam()->readFile(file.get(), bytes.data() + filled, static_cast<DWORD>(bytes.size() - filled), &read,
+    if (!FileReplaceSeam()->ReadFile(file.get(), bytes.data() + filled, static_cast<DWORD>(bytes.size() - filled), &read,
                           nullptr))
       return GetLastError();
     if (read == 0) break;

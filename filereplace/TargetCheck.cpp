@@ -23,7 +23,7 @@ Comparison CompareBytes(HANDLE file, std::string_view expected) {
   std::vector<char> buffer(std::min<std::size_t>(expected.size(), 1 << 20));
   while (!expected.empty()) {
     DWORD read = 0;
-    if (!Seam()->readFile(file, buffer.data(), static_cast<DWORD>(std::min(buffer.size(), expected.size())), &read,
+    if (!FileReplaceSeam()->ReadFile(file, buffer.data(), static_cast<DWORD>(std::min(buffer.size(), expected.size())), &read,
                           nullptr))
       return GetLastError() == ERROR_LOCK_VIOLATION ? Comparison::Locked : Comparison::Differs;
     if (read == 0 || std::memcmp(buffer.data(), expected.data(), read) != 0) return Comparison::Differs;

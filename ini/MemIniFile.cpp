@@ -61,5 +61,3 @@ void TMemIniFile::UpdateFile() {
     return text;
   });
 }
-
-const ModuleEntry kIniFilesModule = {"IniFiles", nullptr, nullptr};

@@ -10,7 +10,6 @@
 
 #include "filereplace/SharedFile.h"
 #include "ini/IniText.h"
-#include "runtime/ModuleRunner.h"
 
 // Name comparison as the system's ANSI code page upper-cases.
 const CaseFold& AnsiCaseFold();
@@ -52,6 +51,3 @@ private:
   std::vector<Write> writes_;
   RetryBudget budget_;
 };
-
-// The INI file classes start and stop nothing; the entry keeps their place in the order.
-extern const ModuleEntry kIniFilesModule;

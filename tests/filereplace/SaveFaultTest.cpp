@@ -242,16 +242,16 @@ protected:
   }
 
   // The writer's calls as this test gives them, in force for the test's whole run.
-  static filereplace::Calls TestCalls() {
-    filereplace::Calls calls = filereplace::Seam().System();
-    calls.fault = InjectFault;
-    calls.route = RecordRoute;
-    calls.writeFile = ShortWrite;
-    calls.sleep = RecordPause;
+  static FileReplaceCalls TestCalls() {
+    FileReplaceCalls calls = FileReplaceSeam().System();
+    calls.Fault = InjectFault;
+    calls.RouteTaken = RecordRoute;
+    calls.WriteFile = ShortWrite;
+    calls.Sleep = RecordPause;
     return calls;
   }
-  filereplace::Calls calls_ = TestCalls();
-  const ScopedSeamOverride<filereplace::Calls> seam_{filereplace::Seam(), calls_};
+  FileReplaceCalls calls_ = TestCalls();
+  const ScopedSeamOverride<FileReplaceCalls> seam_{FileReplaceSeam(), calls_};
   const ScratchFolder scratch_;
   const std::string folder_ = scratch_.Path();
   std::string target_;
@@ -550,11 +550,11 @@ DWORD WINAPI AnswerFinalPath(HANDLE file, LPWSTR path, DWORD size, DWORD flags) 
 }
 
 // The file-information calls answer as Windows would for `g_identity`, or as the system does.
-void AnswerAsWindows(filereplace::Calls& calls, bool answer = true) {
-  const filereplace::Calls& system = filereplace::Seam().System();
-  calls.getFileInformationByHandle = answer ? AnswerInformation : system.getFileInformationByHandle;
-  calls.getFileInformationByHandleEx = answer ? AnswerInformationEx : system.getFileInformationByHandleEx;
-  calls.getFinalPathNameByHandleW = answer ? AnswerFinalPath : system.getFinalPathNameByHandleW;
+void AnswerAsWindows(FileReplaceCalls& calls, bool answer = true) {
+  const FileReplaceCalls& system = FileReplaceSeam().System();
+  calls.GetFileInformationByHandle = answer ? AnswerInformation : system.GetFileInformationByHandle;
+  calls.GetFileInformationByHandleEx = answer ? AnswerInformationEx : system.GetFileInformationByHandleEx;
+  calls.GetFinalPathNameByHandleW = answer ? AnswerFinalPath : system.GetFinalPathNameByHandleW;
 }
 
 // The budget's pauses grow from 20 ms, a scanner's hold, to 200 ms, five in all, about half
@@ -717,7 +717,7 @@ TEST_F(SaveFaultTest, APosixRenameRefusedByAHolderIsAskedAgainAfterAPause) {
   // Refused while the holder is there, as Windows answers; once it has gone, Wine's own
   // answer (the class unknown) sends the save to the classic rename.
   g_injection = Failing(Step::PosixRename, 1, ERROR_SHARING_VIOLATION, 1);
-  calls_.setFileInformationByHandle = RecordRename;
+  calls_.SetFileInformationByHandle = RecordRename;
   g_renameClasses.clear();
   g_holder.reset(CreateFileA(target_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, 0, nullptr));
@@ -1063,9 +1063,9 @@ TEST_F(SaveFaultTest, InPlaceALongerTextOnAFullDiskFailsBeforeAByteChanges) {
     const std::string saved = ReadBytes(target_);
     WriteBytes(target_, old);
     g_injection = c.injection;
-    calls_.writeFile = c.sparse ? NoRoomInTheTarget : FullDiskForTheTarget;
+    calls_.WriteFile = c.sparse ? NoRoomInTheTarget : FullDiskForTheTarget;
     const RaisedError error = SavePendingName(target_, c.pendingName);
-    calls_.writeFile = ShortWrite;
+    calls_.WriteFile = ShortWrite;
     EXPECT_EQ(error.raised, c.raised) << c.name;
     if (c.raised) {
       EXPECT_EQ(error.className, "EWriteError") << c.name;
@@ -1097,7 +1097,7 @@ TEST_F(SaveFaultTest, InPlaceAWriteThatFailsPartWayLeavesNewBytesOverOld) {
   WriteBytes(target_, old);
   g_injection = Failing(Step::Probe, 1, ERROR_ACCESS_DENIED).And(Step::Write, 2, ERROR_WRITE_FAULT, 1);
   g_writeSizes.clear();
-  calls_.writeFile = RecordWrite;
+  calls_.WriteFile = RecordWrite;
   const RaisedError error = SaveChanged(target_);
   EXPECT_TRUE(error.raised);
   EXPECT_EQ(error.className, "EWriteError");
@@ -1165,7 +1165,7 @@ TEST_F(SaveFaultTest, TheTargetsCreationTimeGoesOntoTheTemporaryFileOrTheSaveGoe
       {"the time refused", true, ERROR_ACCESS_DENIED, 1, Route::InPlace},
       {"a new file", false, ERROR_SUCCESS, 0, Route::Atomic},
   };
-  calls_.setFileInformationByHandle = RecordBasicInfo;
+  calls_.SetFileInformationByHandle = RecordBasicInfo;
   for (const Case& c : cases) {
     DeleteFileA(target_.c_str());
     FILE_BASIC_INFO before = {};
@@ -1224,7 +1224,7 @@ TEST_F(SaveFaultTest, ARedoLearnsTheTargetAgainWhereWhatItIsChanged) {
   const std::string reset = "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n";
   const std::string ourReset = reset + "[Main]\r\nVersion=4.2\r\n\r\n";
   AnswerAsWindows(calls_);
-  calls_.fault = RewriteAtFirstCheck;
+  calls_.Fault = RewriteAtFirstCheck;
   const std::vector<std::wstring> dataOnly = {L"::$DATA"};
   struct Case {
     const char* name;
@@ -1349,9 +1349,9 @@ void WINAPI UnlockAtPause(DWORD ms) {
 // budget, then the file replaced; held past it, the save goes in place, where the open
 // that shares nothing fails as a plain overwrite would while the locker holds its handle.
 TEST_F(SaveFaultTest, ALockAtTheCheckIsWaitedFor) {
-  calls_.readFile = ReadUnlessLocked;
-  calls_.fault = LockAtCheck;
-  calls_.sleep = UnlockAtPause;
+  calls_.ReadFile = ReadUnlessLocked;
+  calls_.Fault = LockAtCheck;
+  calls_.Sleep = UnlockAtPause;
   WriteBytes(target_, kSmallIni);
   ASSERT_FALSE(SaveChanged(target_).raised);
   const std::string saved = ReadBytes(target_);

@@ -198,18 +198,18 @@ protected:
   void TearDown() override { SetSecurityPrivilege(false); }
 
   // The security calls answer from the test's descriptors and record what is set.
-  static filereplace::Calls TestCalls() {
-    filereplace::Calls calls = filereplace::Seam().System();
-    calls.getSecurityInfo = FakeGet;
-    calls.setSecurityInfo = FakeSet;
-    calls.route = RecordRoute;
+  static FileReplaceCalls TestCalls() {
+    FileReplaceCalls calls = FileReplaceSeam().System();
+    calls.GetSecurityInfo = FakeGet;
+    calls.SetSecurityInfo = FakeSet;
+    calls.RouteTaken = RecordRoute;
     return calls;
   }
   // The rows of the table below that need the security privilege enabled, or the others.
   void CarryOver(bool privilegedRows);
 
-  const filereplace::Calls calls_ = TestCalls();
-  const ScopedSeamOverride<filereplace::Calls> seam_{filereplace::Seam(), calls_};
+  const FileReplaceCalls calls_ = TestCalls();
+  const ScopedSeamOverride<FileReplaceCalls> seam_{FileReplaceSeam(), calls_};
   const ScratchFolder scratch_;
   const std::string target_ = scratch_ / "BST_UpdateInfo.ini";
 };

@@ -198,11 +198,11 @@ TEST(ModuleCycles, LeaveNoHandlesGdiObjectsOrMemoryBehind) {
   const ScratchUserKey userKey;  // start-up writes the product key
   const ScratchFolder folder;
   g_stateFile = folder / "BST_UpdateInfo.ini";
-  filereplace::Calls calls = filereplace::Seam().System();
-  calls.fault = FailPlannedSteps;
-  calls.route = SeeRoute;
-  calls.sleep = NoPause;
-  const ScopedSeamOverride<filereplace::Calls> seam(filereplace::Seam(), calls);
+  FileReplaceCalls calls = FileReplaceSeam().System();
+  calls.Fault = FailPlannedSteps;
+  calls.RouteTaken = SeeRoute;
+  calls.Sleep = NoPause;
+  const ScopedSeamOverride<FileReplaceCalls> seam(FileReplaceSeam(), calls);
 
   auto cycles = [](int count) {
     for (int i = 0; i < count; ++i, ++g_cycle) ASSERT_EQ(RunModules(ToolModules(), SaveOnce), 0);

@@ -144,9 +144,9 @@ TEST(WritePendingUpdateState, AMomentsHoldIsWaitedForAndAFileStillHeldIsLeftAlon
   const std::string file = folder / "BST_UpdateInfo.ini";
   const std::string old = "[Main]\r\nVersion=4.2\r\n\r\n[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n\r\n";
   const std::string reset = "[Main]\r\nVersion=4.2\r\n\r\n[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n";
-  filereplace::Calls calls = filereplace::Seam().System();
-  calls.sleep = CountPause;
-  const ScopedSeamOverride<filereplace::Calls> seam(filereplace::Seam(), calls);
+  FileReplaceCalls calls = FileReplaceSeam().System();
+  calls.Sleep = CountPause;
+  const ScopedSeamOverride<FileReplaceCalls> seam(FileReplaceSeam(), calls);
   constexpr DWORD kNoOne = 0;
   constexpr DWORD kReadersAndWriters = FILE_SHARE_READ | FILE_SHARE_WRITE;
   struct Case {
@@ -220,13 +220,13 @@ TEST(WritePendingUpdateState, AFileHeldAtTheSaveFailsItWithNothingReplaced) {
   g_file = folder / "BST_UpdateInfo.ini";
   const std::string old = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n\r\n";
   g_theirs = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg2.exe\r\n\r\n";
-  filereplace::Calls saveCalls = filereplace::Seam().System();
-  saveCalls.sleep = CountPause;
-  saveCalls.fault = OtherProgramAtCheck;
-  const ScopedSeamOverride<filereplace::Calls> saveSeam(filereplace::Seam(), saveCalls);
-  filereplace::Calls loadCalls = saveCalls;
-  loadCalls.createFile = HoldBeforeReread;
-  const ScopedSeamOverride<filereplace::Calls> loadSeam(filereplace::Seam(), loadCalls);
+  FileReplaceCalls saveCalls = FileReplaceSeam().System();
+  saveCalls.Sleep = CountPause;
+  saveCalls.Fault = OtherProgramAtCheck;
+  const ScopedSeamOverride<FileReplaceCalls> saveSeam(FileReplaceSeam(), saveCalls);
+  FileReplaceCalls loadCalls = saveCalls;
+  loadCalls.CreateFileA = HoldBeforeReread;
+  const ScopedSeamOverride<FileReplaceCalls> loadSeam(FileReplaceSeam(), loadCalls);
   struct Case {
     const char* name;
     Other other;
@@ -272,12 +272,12 @@ TEST(WritePendingUpdateState, AFileThatMayNotBeReadIsLeftAloneAtOnce) {
   const std::string file = folder / "BST_UpdateInfo.ini";
   const std::string old = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n\r\n";
   WriteBytes(file, old);
-  filereplace::Calls saveCalls = filereplace::Seam().System();
-  saveCalls.sleep = CountPause;
-  const ScopedSeamOverride<filereplace::Calls> saveSeam(filereplace::Seam(), saveCalls);
-  filereplace::Calls loadCalls = saveCalls;
-  loadCalls.createFile = DenyAccess;
-  const ScopedSeamOverride<filereplace::Calls> loadSeam(filereplace::Seam(), loadCalls);
+  FileReplaceCalls saveCalls = FileReplaceSeam().System();
+  saveCalls.Sleep = CountPause;
+  const ScopedSeamOverride<FileReplaceCalls> saveSeam(FileReplaceSeam(), saveCalls);
+  FileReplaceCalls loadCalls = saveCalls;
+  loadCalls.CreateFileA = DenyAccess;
+  const ScopedSeamOverride<FileReplaceCalls> loadSeam(FileReplaceSeam(), loadCalls);
   g_pauses = 0;
   g_releaseAt = 0;
   EXPECT_NO_THROW(WritePendingUpdateState(file, 0, ""));
@@ -309,10 +309,10 @@ TEST(WritePendingUpdateState, ALockAtTheFirstReadIsWaitedForAsAHold) {
   const std::string file = folder / "BST_UpdateInfo.ini";
   const std::string old = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n\r\n";
   const std::string reset = "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n";
-  filereplace::Calls calls = filereplace::Seam().System();
-  calls.readFile = ReadUnlessLocked;
-  calls.sleep = UnlockAtPause;
-  const ScopedSeamOverride<filereplace::Calls> seam(filereplace::Seam(), calls);
+  FileReplaceCalls calls = FileReplaceSeam().System();
+  calls.ReadFile = ReadUnlessLocked;
+  calls.Sleep = UnlockAtPause;
+  const ScopedSeamOverride<FileReplaceCalls> seam(FileReplaceSeam(), calls);
   struct Case {
     const char* name;
     int releaseAt;
