@@ -11,5 +11,3 @@ void ResetPendingUpdate() {
   UpdateStateFile += kUpdateStateFileName;  // the folder ends in a backslash
   WritePendingUpdateState(UpdateStateFile, 0, "");
 }
-
-const ModuleEntry kResetToolModule = {"ResetTool", nullptr, nullptr};

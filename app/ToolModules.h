@@ -1,4 +1,5 @@
 #pragma once
+// The tool's module table: the one place that knows the order of its rooms' start-up.
 
 #include <span>
 

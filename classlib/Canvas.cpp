@@ -68,16 +68,15 @@ void TFont::Share(TSharedFont& font) {
 
 HFONT TFont::Lent() {
   if (!shared_) return nullptr;
-  if (logFont_.lfWeight == shared_->LogFont().lfWeight) return shared_->Handle(false);
-  if (logFont_.lfWeight == FW_BOLD) return shared_->Handle(true);
+  if (logFont_.lfWeight == shared_->LogFont().lfWeight) return shared_->RegularHandle();
+  if (logFont_.lfWeight == FW_BOLD) return shared_->BoldHandle();
   return nullptr;
 }
 
-HFONT TSharedFont::Handle(bool bold) {
-  FontHandle& object = bold ? bold_ : regular_;
+HFONT TSharedFont::MadeOnce(FontHandle& object, LONG weight) {
   if (!object) {
     LOGFONTA font = logFont_;
-    if (bold) font.lfWeight = FW_BOLD;
+    font.lfWeight = weight;
     object = NewFont(font);
   }
   return object.get();

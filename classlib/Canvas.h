@@ -57,10 +57,14 @@ public:
   TSharedFont& operator=(const TSharedFont&) = delete;
 
   const LOGFONTA& LogFont() const { return logFont_; }
-  // The object of the font's own weight or of FW_BOLD; raises EOutOfResources.
-  HFONT Handle(bool bold);
+  // The font's object in its own weight, or in FW_BOLD, made on first use. Each raises
+  // EOutOfResources when GDI refuses the object.
+  HFONT RegularHandle() { return MadeOnce(regular_, logFont_.lfWeight); }
+  HFONT BoldHandle() { return MadeOnce(bold_, FW_BOLD); }
 
 private:
+  HFONT MadeOnce(FontHandle& object, LONG weight);
+
   LOGFONTA logFont_;
   FontHandle regular_;
   FontHandle bold_;
@@ -99,6 +103,7 @@ public:
   TCanvas(const TCanvas&) = delete;
   TCanvas& operator=(const TCanvas&) = delete;
 
+  // The DC drawn on, by the VCL's name (TCanvas.Handle); handles/KernelHandles.h says why.
   HDC Handle() const { return dc_; }
   TBrush& Brush() { return brush_; }
   TPen& Pen() { return pen_; }

@@ -36,7 +36,7 @@ bool Measure(MEASUREITEMSTRUCT& measure) {
   int height = 0;
   {
     const ClientDC screen(nullptr);
-    TCanvas canvas(screen.Get());
+    TCanvas canvas(screen.get());
     UseMenuFont(canvas);
     item->MeasureItem(canvas, width, height);
   }

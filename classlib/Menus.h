@@ -3,7 +3,8 @@
 // item is owner-drawn when its menu's OwnerDraw is set or an image list reaches it; the
 // window that owns the menu passes its menu messages to HandleMenuMessage (MenuWindow.h),
 // which calls the item's MeasureItem and AdvancedDrawItem and answers the caption
-// mnemonics. TForm (Forms.h) does so, and runs the items' clicks and short-cuts.
+// mnemonics. TForm (forms/Forms.h), the window of the menu demo and the tests, does so
+// and runs the items' clicks and short-cuts.
 
 #include <windows.h>
 

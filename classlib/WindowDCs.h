@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-// GetDC(window): the client area's DC; a null window gives the screen's. Get() is null when
+// GetDC(window): the client area's DC; a null window gives the screen's. get() is null when
 // GetDC failed.
 class ClientDC {
 public:
@@ -16,7 +16,7 @@ public:
   ClientDC(const ClientDC&) = delete;
   ClientDC& operator=(const ClientDC&) = delete;
 
-  HDC Get() const { return dc_; }
+  HDC get() const { return dc_; }
 
 private:
   void Release();
@@ -35,7 +35,7 @@ public:
   PaintDC(const PaintDC&) = delete;
   PaintDC& operator=(const PaintDC&) = delete;
 
-  HDC Get() const { return dc_; }
+  HDC get() const { return dc_; }
   const PAINTSTRUCT& Paint() const { return paint_; }
 
 private:

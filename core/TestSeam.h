@@ -8,6 +8,14 @@
 // the table that was in force before it (overrides nest) on every path, a failed
 // assertion's early return included.
 //
+// Every seam is named the same way, after its testing header <Module>Testing.h:
+// - the accessor is <Module>Seam(), and the table's type <Module>Calls;
+// - a member that stands for one system call bears that call's name, spelt as Win32
+//   spells it (ProcessIdToSessionId, ImageList_Create), so that its documentation is
+//   one search away;
+// - any other member is a hook of ours, named in the same case for what it tells or
+//   answers (Created, System).
+//
 // Every seam has the same shape, one that GCC, clang and MSVC all take, in the module's
 // own .cpp file:
 //

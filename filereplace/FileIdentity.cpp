@@ -5,6 +5,7 @@
 
 #include "core/PathText.h"
 #include "filereplace/FileReplaceTesting.h"
+#include "filereplace/SaveSteps.h"
 #include "handles/KernelHandles.h"
 
 namespace {
@@ -16,7 +17,7 @@ constexpr DWORD kStorageAttributes =
 std::wstring FinalPathOf(HANDLE handle) {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = filereplace::Seam()->finalPath(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    const DWORD length = FileReplaceSeam()->GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
     if (length == 0) return {};
     if (length < path.size()) {
       path.resize(length);
@@ -37,25 +38,45 @@ bool MeansNoStreams(DWORD error) {
          error == ERROR_INVALID_PARAMETER;
 }
 
-bool HasNamedStreams(HANDLE file) {
-  // Room for the data stream and a few names; a list that does not fit has names.
+// The names of the file's streams, each followed by a NUL; empty on a file system that
+// keeps none. False when they cannot be listed.
+bool ReadStreamNames(HANDLE file, std::wstring& names) {
+  names.clear();
+  // Room for the data stream and a few names; a list that does not fit counts as unknown.
   alignas(FILE_STREAM_INFO) unsigned char buffer[1024];
-  if (!filereplace::Seam()->informationEx(file, FileStreamInfo, buffer, sizeof buffer))
-    return !MeansNoStreams(GetLastError());
-  static constexpr wchar_t kDataStream[] = L"::$DATA";
+  if (!FileReplaceSeam()->GetFileInformationByHandleEx(file, FileStreamInfo, buffer, sizeof buffer))
+    return MeansNoStreams(GetLastError());
   for (std::size_t offset = 0;;) {
-    if (offset + offsetof(FILE_STREAM_INFO, StreamName) > sizeof buffer) return true;
+    if (offset + offsetof(FILE_STREAM_INFO, StreamName) > sizeof buffer) return false;
     FILE_STREAM_INFO entry;
     std::memcpy(&entry, buffer + offset, offsetof(FILE_STREAM_INFO, StreamName));
     const std::size_t nameAt = offset + offsetof(FILE_STREAM_INFO, StreamName);
-    if (nameAt + entry.StreamNameLength > sizeof buffer) return true;
-    std::wstring name(entry.StreamNameLength / sizeof(wchar_t), L'\0');
-    std::memcpy(name.data(), buffer + nameAt, name.size() * sizeof(wchar_t));
-    if (name != kDataStream) return true;
-    if (entry.NextEntryOffset == 0) return false;
+    if (nameAt + entry.StreamNameLength > sizeof buffer) return false;
+    names.append(reinterpret_cast<const wchar_t*>(buffer + nameAt), entry.StreamNameLength / sizeof(wchar_t));
+    names.push_back(L'\0');
+    if (entry.NextEntryOffset == 0) return true;
     offset += entry.NextEntryOffset;
   }
 }
+
+// The security that the temporary file takes, as bytes to compare.
+bool ReadSecurityBytes(HANDLE file, std::string& bytes) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  constexpr SECURITY_INFORMATION kParts = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  const auto read = [&](SECURITY_INFORMATION parts) {
+    return FileReplaceSeam()->GetSecurityInfo(file, SE_FILE_OBJECT, parts, nullptr, nullptr, nullptr, nullptr,
+                                                &descriptor) == ERROR_SUCCESS;
+  };
+  // The label, where this process may read it, as FileSecurity::Read takes it.
+  if (!read(kParts | LABEL_SECURITY_INFORMATION) && !read(kParts)) return false;
+  // GetSecurityInfo gives one self-relative block.
+  bytes.assign(static_cast<const char*>(descriptor), GetSecurityDescriptorLength(descriptor));
+  LocalFree(descriptor);
+  return true;
+}
+
+// The list of a file whose only stream is its data.
+const std::wstring kDataStreamOnly(L"::$DATA\0", 8);
 
 }  // namespace
 
@@ -69,15 +90,14 @@ std::wstring WidePath(const std::string& path) {
 std::wstring FinalFolderPathOf(const std::string& path) {
   const std::size_t nameStart = FileNameStart(path);
   const std::string folder = nameStart > 0 ? path.substr(0, nameStart) : std::string(".");
-  const FileHandle handle(CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  const FileHandle handle(filereplace::steps::OpenExisting(
+      folder, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_FLAG_BACKUP_SEMANTICS));
   return handle ? FinalPathOf(handle.get()) : std::wstring();
 }
 
 bool IsOwnPlainFile(HANDLE file, const std::string& path, DWORD pathAttributes, const std::wstring& finalFolder) {
   BY_HANDLE_FILE_INFORMATION information;
-  if (!filereplace::Seam()->information(file, &information)) return false;
+  if (!FileReplaceSeam()->GetFileInformationByHandle(file, &information)) return false;
   if ((pathAttributes | information.dwFileAttributes) & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
     return false;
   if (information.nNumberOfLinks != 1) return false;
@@ -92,8 +112,18 @@ bool IsOwnPlainFile(HANDLE file, const std::string& path, DWORD pathAttributes, 
   return SameNameIgnoringCase(FinalPathOf(file), expected);
 }
 
-bool HasStorageANewFileLoses(HANDLE file) {
+bool HasStorageANewFileWouldLose(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION information;
-  if (!filereplace::Seam()->information(file, &information)) return true;
-  return (information.dwFileAttributes & kStorageAttributes) || HasNamedStreams(file);
+  std::wstring streams;
+  if (!FileReplaceSeam()->GetFileInformationByHandle(file, &information) || !ReadStreamNames(file, streams))
+    return true;
+  return (information.dwFileAttributes & kStorageAttributes) || !(streams.empty() || streams == kDataStreamOnly);
+}
+
+bool ReadIdentity(HANDLE file, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!FileReplaceSeam()->GetFileInformationByHandle(file, &information)) return false;
+  identity.attributes = information.dwFileAttributes;
+  identity.links = information.nNumberOfLinks;
+  return ReadStreamNames(file, identity.streams) && ReadSecurityBytes(file, identity.security);
 }

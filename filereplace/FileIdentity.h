@@ -26,4 +26,16 @@ bool IsOwnPlainFile(HANDLE file, const std::string& path, DWORD pathAttributes, 
 // True when a new file in `file`'s place would not keep what `file` has besides its
 // bytes: encryption, compression, sparse ranges, named streams. True when the streams
 // cannot be listed for a reason other than a file system that has none.
-bool HasStorageANewFileLoses(HANDLE file);
+bool HasStorageANewFileWouldLose(HANDLE file);
+
+// What a save learns of the target and carries over to the new file, or takes its route
+// from. Read again through the check's handle: another program may have changed it.
+struct FileIdentity {
+  DWORD attributes = 0;
+  DWORD links = 0;
+  std::wstring streams;   // the streams' names
+  std::string security;   // owner, group, DACL and label, self-relative
+  bool operator==(const FileIdentity&) const = default;
+};
+// Reads `file`'s identity through a handle with READ_CONTROL and FILE_READ_ATTRIBUTES.
+bool ReadIdentity(HANDLE file, FileIdentity& identity);

@@ -1,6 +1,7 @@
 #include "filereplace/FileSecurity.h"
 
 #include "filereplace/FileReplaceTesting.h"
+#include "filereplace/SaveSteps.h"
 #include "handles/KernelHandles.h"
 
 namespace {
@@ -14,7 +15,7 @@ bool FileSecurity::ReadParts(HANDLE file, SECURITY_INFORMATION parts) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   owner_ = group_ = nullptr;
   dacl_ = sacl_ = nullptr;
-  if (filereplace::Seam()->getSecurity(file, SE_FILE_OBJECT, parts, &owner_, &group_, &dacl_, &sacl_, &descriptor) !=
+  if (FileReplaceSeam()->GetSecurityInfo(file, SE_FILE_OBJECT, parts, &owner_, &group_, &dacl_, &sacl_, &descriptor) !=
       ERROR_SUCCESS)
     return false;
   descriptor_.reset(descriptor);
@@ -36,9 +37,8 @@ bool FileSecurity::ReadParts(HANDLE file, SECURITY_INFORMATION parts) {
 bool FileSecurity::Read(const std::string& path, HANDLE file) {
   // The audit entries need a handle of their own, which only a process holding the
   // security privilege gets.
-  const FileHandle audit(CreateFileA(path.c_str(), READ_CONTROL | ACCESS_SYSTEM_SECURITY,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                     OPEN_EXISTING, 0, nullptr));
+  const FileHandle audit(filereplace::steps::OpenExisting(path, READ_CONTROL | ACCESS_SYSTEM_SECURITY,
+                                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0));
   if (audit && ReadParts(audit.get(), kRequired | SACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION))
     return true;
   return ReadParts(file, kRequired | LABEL_SECURITY_INFORMATION) || ReadParts(file, kRequired);
@@ -65,5 +65,5 @@ DWORD FileSecurity::AccessToWrite() const {
 }
 
 bool FileSecurity::WriteTo(HANDLE file) const {
-  return filereplace::Seam()->setSecurity(file, SE_FILE_OBJECT, parts_, owner_, group_, dacl_, sacl_) == ERROR_SUCCESS;
+  return FileReplaceSeam()->SetSecurityInfo(file, SE_FILE_OBJECT, parts_, owner_, group_, dacl_, sacl_) == ERROR_SUCCESS;
 }

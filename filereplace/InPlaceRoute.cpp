@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "filereplace/FileReplaceTesting.h"
-#include "filereplace/SafeSave.h"
+#include "filereplace/Replacement.h"
 #include "filereplace/SaveSteps.h"
 
 using namespace filereplace::steps;
@@ -17,21 +17,22 @@ using filereplace::Step;
 // first write where the new bytes are more (GrowInPlace) and its old end cut off only once
 // they are written, so that a save that fails before its first write leaves the file as
 // it was; one that fails after it leaves new bytes over old ones.
-void SafeFileWriter::OpenInPlace() {
-  Tell(Route::InPlace);
+void Replacement::OpenInPlace() {
+  ReportRoute(Route::InPlace);
   // A file that was absent is made only if it still is; one that was there, only opened.
-  const DWORD disposition = original_.exists ? OPEN_EXISTING : CREATE_NEW;
+  const DWORD disposition = original_->exists ? OPEN_EXISTING : CREATE_NEW;
   const DWORD error = AttemptWithin(budget_, Step::OpenInPlace, IsSharingViolation, [&] {
-    inPlace_.reset(CreateFileA(target_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    inPlace_.reset(FileReplaceSeam()->CreateFileA(target_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                                   disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
     return static_cast<bool>(inPlace_);
   });
-  if ((original_.exists && error == ERROR_FILE_NOT_FOUND) || (!original_.exists && IsNameTaken(error)))
+  if ((original_->exists && error == ERROR_FILE_NOT_FOUND) || (!original_->exists && IsNameTaken(error)))
     FailChanged();
   if (error != ERROR_SUCCESS) FailCreate();
   const LARGE_INTEGER start = {};
-  if (original_.exists &&
-      (Attempt(Step::Check, [&] { return Holds(inPlace_.get(), original_.bytes); }) != ERROR_SUCCESS ||
+  if (original_->exists &&
+      (Attempt(Step::Check,
+               [&] { return CompareBytes(inPlace_.get(), original_->bytes) == Comparison::Same; }) != ERROR_SUCCESS ||
        !SetFilePointerEx(inPlace_.get(), start, nullptr, FILE_BEGIN))) {
     inPlace_.reset();
     FailChanged();
@@ -41,7 +42,7 @@ void SafeFileWriter::OpenInPlace() {
 // Lengthened first and written over after: where the file system reserves the room (not
 // for a sparse or compressed file), a disk that lacks it refuses the length while every
 // old byte is still there, rather than a write half-way through the file.
-void SafeFileWriter::GrowInPlace(std::uint64_t size) {
+void Replacement::GrowInPlace(std::uint64_t size) {
   LARGE_INTEGER current = {};
   if (!GetFileSizeEx(inPlace_.get(), &current)) FailWrite();
   if (size <= static_cast<std::uint64_t>(current.QuadPart)) return;
@@ -55,7 +56,7 @@ void SafeFileWriter::GrowInPlace(std::uint64_t size) {
     FailWrite();
 }
 
-void SafeFileWriter::CopyTemporaryInPlace() {
+void Replacement::CopyTemporaryInPlace() {
   std::vector<char> buffer(1 << 20);
   OpenInPlace();
   LARGE_INTEGER start = {};
@@ -65,7 +66,7 @@ void SafeFileWriter::CopyTemporaryInPlace() {
   if (!SetFilePointerEx(temporary_.get(), start, nullptr, FILE_BEGIN)) FailWrite();
   for (;;) {
     DWORD read = 0;
-    if (!ReadFile(temporary_.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) FailWrite();
+    if (!FileReplaceSeam()->ReadFile(temporary_.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) FailWrite();
     if (read == 0) break;
     WriteAll(inPlace_.get(), buffer.data(), read);
     wroteInPlace_ = true;

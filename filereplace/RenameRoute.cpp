@@ -1,36 +1,32 @@
 // The rename route: the new bytes in a temporary file beside the target, which then takes
 // the target's place in one rename.
 
-#include <atomic>
-#include <cstdio>
-#include <cstring>
-#include <vector>
-
-#include "filereplace/FileIdentity.h"
 #include "filereplace/FileReplaceTesting.h"
 #include "filereplace/FileSecurity.h"
-#include "filereplace/SafeSave.h"
+#include "filereplace/Replacement.h"
 #include "filereplace/SaveSteps.h"
 
 using namespace filereplace::steps;
-using filereplace::Seam;
 using filereplace::Step;
 
 namespace {
 
-// Answers of a system that does not know the rename with POSIX semantics (before Windows
-// 10 1709, other file systems, redirectors; Wine answers ERROR_INVALID_PARAMETER).
-bool IsClassRefused(DWORD error) {
+// winerror.h's ERROR_DISK_QUOTA_EXCEEDED and ERROR_FILE_SYSTEM_LIMITATION, which
+// mingw-w64's headers lack.
+constexpr DWORD kDiskQuotaExceeded = 1295;
+constexpr DWORD kFileSystemLimitation = 665;
+
+// Answers of a system that does not know the rename with POSIX semantics: Windows before
+// 10 1709, file systems and redirectors without it (exFAT, network and container volumes
+// answer ERROR_FILE_SYSTEM_LIMITATION), and Wine (ERROR_INVALID_PARAMETER).
+bool IsPosixRenameUnknown(DWORD error) {
   return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
-         error == ERROR_CALL_NOT_IMPLEMENTED;
+         error == ERROR_CALL_NOT_IMPLEMENTED || error == kFileSystemLimitation;
 }
 
 // Why a temporary file may not be made where a plain overwrite of the target still could
 // be: no right to add files to the folder, no room for a new one, a name too long once
 // suffixed or not valid there, a file system or redirector that cannot make it.
-// winerror.h's ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers lack.
-constexpr DWORD kDiskQuotaExceeded = 1295;
-
 bool IsTemporaryRefusal(DWORD error) {
   switch (error) {
     case ERROR_ACCESS_DENIED:
@@ -50,48 +46,18 @@ bool IsTemporaryRefusal(DWORD error) {
   }
 }
 
-// "<target>.<pid>-<n>-<n>.tmp": new for every save of every process.
-std::string TemporaryNameFor(const std::string& target, unsigned attempt) {
-  static std::atomic<unsigned> counter{0};
-  char suffix[48];
-  std::snprintf(suffix, sizeof suffix, ".%lx-%x-%x.tmp", GetCurrentProcessId(), counter++, attempt);
-  return target + suffix;
-}
-
-// FILE_INFO_BY_HANDLE_CLASS's FileRenameInfoEx, and its flags, of Windows 10 1709; the
-// headers show them only to programs that need that version.
-constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
-constexpr DWORD kRenameReplaceIfExists = 0x1;
-constexpr DWORD kRenamePosixSemantics = 0x2;
-
-// Renames the file open as `file` over `target`, with the given class: FileRenameInfo
-// takes ReplaceIfExists, FileRenameInfoEx the flags, in the same place. The handle stays
-// open until then, so that no one takes the temporary file for abandoned while it is in
-// use.
-bool RenameOver(HANDLE file, const std::string& target, FILE_INFO_BY_HANDLE_CLASS infoClass, DWORD flags) {
-  const std::wstring name = WidePath(target);
-  if (name.empty()) return false;
-  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(WCHAR));
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  std::memcpy(info, &flags, sizeof flags);
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(WCHAR));
-  std::memcpy(info->FileName, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
-  return SetFileInformationByHandle(file, infoClass, info, static_cast<DWORD>(buffer.size()));
-}
-
 }  // namespace
 
-bool SafeFileWriter::CreateTemporary(DWORD attributes, const LARGE_INTEGER* creationTime,
-                                     const FileSecurity* security) {
+bool Replacement::CreateTemporary(DWORD attributes, const LARGE_INTEGER* creationTime, const FileSecurity* security) {
   // Read back only when the rename is refused; delete access to rename through the
   // handle; held unshared, so that no one else opens it while it is ours.
   const DWORD access = GENERIC_READ | GENERIC_WRITE | DELETE | (security ? security->AccessToWrite() : 0);
   DWORD error = ERROR_FILE_EXISTS;
   for (unsigned attempt = 0; attempt < 16 && IsNameTaken(error); ++attempt) {
-    temporaryName_ = TemporaryNameFor(target_, attempt);
+    temporaryName_ = filereplace::leftovers::PartWrittenName(target_, attempt);
     error = Attempt(Step::CreateTemporary, [&] {
-      temporary_.reset(CreateFileA(temporaryName_.c_str(), access, 0, nullptr, CREATE_NEW, attributes, nullptr));
+      temporary_.reset(
+          FileReplaceSeam()->CreateFileA(temporaryName_.c_str(), access, 0, nullptr, CREATE_NEW, attributes, nullptr));
       return static_cast<bool>(temporary_);
     });
   }
@@ -100,7 +66,7 @@ bool SafeFileWriter::CreateTemporary(DWORD attributes, const LARGE_INTEGER* crea
   // The creation time, as a file overwritten in place keeps it; zero leaves a time as is.
   FILE_BASIC_INFO times = {};
   if (creationTime) times.CreationTime = *creationTime;
-  if ((creationTime && !Seam()->setBasicInfo(temporary_.get(), FileBasicInfo, &times, sizeof times)) ||
+  if ((creationTime && !FileReplaceSeam()->SetFileInformationByHandle(temporary_.get(), FileBasicInfo, &times, sizeof times)) ||
       (security && !security->WriteTo(temporary_.get()))) {
     RemoveTemporary();
     return false;
@@ -108,68 +74,111 @@ bool SafeFileWriter::CreateTemporary(DWORD attributes, const LARGE_INTEGER* crea
   return true;
 }
 
-void SafeFileWriter::RemoveTemporary() {
+void Replacement::RemoveTemporary() {
   if (temporary_) DeleteThrough(temporary_);
 }
 
-bool SafeFileWriter::Restart(TargetSnapshot original) {
-  if (!CanRestart()) return false;
-  const LARGE_INTEGER start = {};
-  if (!SetFilePointerEx(temporary_.get(), start, nullptr, FILE_BEGIN) || !SetEndOfFile(temporary_.get())) FailWrite();
-  original_ = original;
+// The name tells the next run whether the file is whole: only a whole one may become the
+// target again. The flush puts the name on the disk before the rename that needs it. A
+// mark that fails leaves a leftover that the next run only removes.
+bool Replacement::MarkTemporaryWhole(bool whole) {
+  const std::string name = whole ? filereplace::leftovers::WholeName(temporaryName_) : temporaryName_;
+  if (Attempt(Step::MarkWhole, [&] {
+        return RenameThrough(temporary_.get(), name, false, 0) && FlushFileBuffers(temporary_.get());
+      }) != ERROR_SUCCESS)
+    return false;
+  markedWhole_ = whole;
   return true;
 }
 
-// The target, opened as `check`, still holds the bytes of the snapshot, or the snapshot
-// had no file and there is none: then one attempt at the rename, without replacing a file
-// that another program made meanwhile.
-DWORD SafeFileWriter::ReplaceIfUnchanged() {
+bool Replacement::Restart(const FileContent& original) {
+  if (!CanRestart()) return false;
+  // Emptied under the name of a part-written file, so that a crash meanwhile leaves
+  // nothing the next run would take for a whole copy.
+  if (markedWhole_ && !MarkTemporaryWhole(false)) return false;
+  const LARGE_INTEGER start = {};
+  if (!SetFilePointerEx(temporary_.get(), start, nullptr, FILE_BEGIN) || !SetEndOfFile(temporary_.get())) FailWrite();
+  original_ = &original;
+  return true;
+}
+
+// One attempt: the target checked against the bytes the text was made from, then
+// renamed over. Raises TargetChanged; answers the rename's error.
+DWORD Replacement::ReplaceIfUnchanged() {
+  // What the file is may change with its bytes, or alone (a new ACL, a stream, a second
+  // name): the new file must not undo that, so the redo learns it again. Read through a
+  // handle that takes no part in sharing, just before the check's handle refuses
+  // writers: read through that one, it doubled the writes refused beside the profile API.
+  FileIdentity now;
+  bool sameIdentity = false;
+  if (original_->exists) {
+    const FileHandle look(OpenExisting(target_, FILE_READ_ATTRIBUTES | READ_CONTROL,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+    sameIdentity = look && ReadIdentity(look.get(), now) && now == identity_;
+  }
   // Shares reading and delete, not writing: no one writes while it is open, and the rename
   // with POSIX semantics may replace the file under it. It stays open through that rename;
   // the classic one closes it first (RenameOverTarget).
   FileHandle check;
   const DWORD error = Attempt(Step::Check, [&] {
-    check.reset(CreateFileA(target_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    check.reset(OpenExisting(target_, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE));
     return static_cast<bool>(check);
   });
   if (error == ERROR_FILE_NOT_FOUND) {
-    if (original_.exists) FailChanged();
+    if (original_->exists) FailChanged();
   } else if (error != ERROR_SUCCESS) {
     return error;  // a writer holds it (a sharing violation): in use, for a moment
-  } else if (!original_.exists || !Holds(check.get(), original_.bytes)) {
+  } else if (!original_->exists) {
     FailChanged();
+  } else {
+    const Comparison bytes = CompareBytes(check.get(), original_->bytes);
+    if (bytes == Comparison::Locked) return ERROR_LOCK_VIOLATION;
+    if (bytes == Comparison::Differs || !sameIdentity) FailChanged(!sameIdentity);
   }
   const DWORD renamed = RenameOverTarget(check);
-  if (!original_.exists && IsNameTaken(renamed)) FailChanged();
+  if (!original_->exists && IsNameTaken(renamed)) FailChanged();
   return renamed;
 }
 
-// One attempt at the rename: with POSIX semantics, which replaces a target that others
-// hold open with delete sharing, our check's handle among them; where the system does not
-// know it, the classic one.
-DWORD SafeFileWriter::RenameOverTarget(FileHandle& check) {
-  const DWORD replace = original_.exists ? kRenameReplaceIfExists : 0;
+// With POSIX semantics, the rename replaces a target that others hold open with delete
+// sharing (FILE_RENAME_INFORMATION), our check's handle among them. The classic rename
+// is refused while any handle is open on the target.
+DWORD Replacement::RenameOverTarget(FileHandle& check) {
+  const DWORD replace = original_->exists ? kRenameReplaceIfExists : 0;
+  const auto posixRename = [&] {
+    return Attempt(Step::PosixRename, [&] {
+      return RenameThrough(temporary_.get(), target_, true, replace | kRenamePosixSemantics);
+    });
+  };
   return Attempt(Step::Replace, [&] {
-    if (!posixRenameRefused_) {
-      const DWORD error = Attempt(Step::PosixRename, [&] {
-        return RenameOver(temporary_.get(), target_, kFileRenameInfoEx, replace | kRenamePosixSemantics);
-      });
-      if (!IsClassRefused(error) && !IsInUse(error)) {
+    if (!classicRename_) {
+      DWORD error = posixRename();
+      if (IsInUse(error)) {
+        // "In use" from a holder that shares no delete lasts a moment: tried again after a
+        // pause. While our probe is open, no such holder can open the file, so a second
+        // "in use" is the file system's own refusal of the replace.
+        FileHandle probe;
+        if (!OpenDeleteProbe(probe)) return SetLastError(error), false;
+        error = posixRename();
+      }
+      if (!IsPosixRenameUnknown(error) && !IsInUse(error)) {
         SetLastError(error);
         return error == ERROR_SUCCESS;
       }
-      // Unknown, or refused as in use: a file system or redirector that takes the class
-      // but not its replace of an open target refuses it while our check's handle is open,
-      // at every try, and a holder that shares no delete refuses both renames alike. So
-      // the classic rename from here on, at once.
-      posixRenameRefused_ = true;
+      classicRename_ = true;
     }
-    // The classic rename, where the system does not know the other (IsClassRefused) or it
-    // was refused as in use, is refused while any handle is open on the target, the
-    // check's too, so that handle goes now: a write that another program makes from here
-    // until the rename is done is lost; docs/ROBUSTNESS.md measures that window under Wine.
+    // A write that another program makes from here until the rename is done is lost.
     check.reset();
-    return RenameOver(temporary_.get(), target_, FileRenameInfo, replace);
+    return RenameThrough(temporary_.get(), target_, false, replace);
   });
+}
+
+// Our check's handle shares delete, so an open for delete succeeds only where every
+// other handle on the target shares it too. Open, it refuses any new holder that does
+// not. False when a holder refuses it.
+bool Replacement::OpenDeleteProbe(FileHandle& probe) const {
+  return Attempt(Step::DeleteProbe, [&] {
+           probe.reset(OpenExisting(target_, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+           return static_cast<bool>(probe);
+         }) != ERROR_SHARING_VIOLATION;
 }

@@ -1,4 +1,4 @@
-#include "filereplace/RetryBudget.h"
+#include "filereplace/SharedFile.h"
 
 #include <windows.h>
 
@@ -9,7 +9,7 @@ bool RetryBudget::Pause() {
   // a small file in about as long.
   static constexpr DWORD kPausesMs[] = {20, 40, 80, 160, 200};
   if (pauses_ == sizeof kPausesMs / sizeof kPausesMs[0]) return false;
-  filereplace::Seam()->sleep(kPausesMs[pauses_++]);
+  FileReplaceSeam()->Sleep(kPausesMs[pauses_++]);
   return true;
 }
 

@@ -1,11 +1,19 @@
 #pragma once
-// Owners of the handles of kernel objects (files, find searches, processes and threads,
-// registry keys, window stations and desktops), for every part that holds one: the file
-// save, the INI store's reading of its file, the class library (registry keys) and the
-// tests and their helpers (the only holders of processes, window stations and desktops).
-// Each closes in its destructor, is movable and never copyable (a copy would close the
-// handle twice). Each kind is one traits struct and one alias line; the GDI and menu
+// Owners of the handles of kernel objects: files, find searches, processes and threads,
+// registry keys, window stations and desktops. Every part that holds one uses them:
+// - the file save, and the INI store's reading of its file;
+// - the registry-as-INI class (registry keys);
+// - the class library, for the GDI and menu owners built on UniqueHandle;
+// - the tests and their helpers, the only holders of processes, stations and desktops.
+// Each closes in its destructor, is movable and never copyable: a copy would close the
+// handle twice. Each kind is one traits struct and one alias line; the GDI and menu
 // owners are the class library's (classlib/Handles.h).
+//
+// One spelling for a handle's accessor. An owner gives its handle with get(), beside
+// release() and reset(), as std::unique_ptr does. The window DC owners
+// (classlib/WindowDCs.h) and the tests' owners do the same. A class in the VCL's shape
+// (TCanvas, TBitmap, TCustomImageList, TMenu, TForm) keeps the VCL's property name,
+// Handle(), so that a reader who knows the VCL finds it.
 
 #include <windows.h>
 

@@ -21,5 +21,3 @@ void FreeRecordList(TList* list) {
     list->Delete(last);
   }
 }
-
-const ModuleEntry kFreeRecordListModule = {"FreeRecordList", nullptr, nullptr};

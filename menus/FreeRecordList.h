@@ -4,8 +4,6 @@
 
 #include <cstddef>
 
-#include "runtime/ModuleRunner.h"
-
 class TList;
 
 // A zero-filled block of size bytes, for a list that FreeRecordList later empties.
@@ -16,5 +14,3 @@ void FreeRecord(void* block);
 // Releases the block of every entry of list, the last entry first, and empties the list;
 // the list object stays. Does nothing for a null list.
 void FreeRecordList(TList* list);
-
-extern const ModuleEntry kFreeRecordListModule;

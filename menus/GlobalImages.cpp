@@ -60,7 +60,7 @@ TestSeam<GlobalImagesCalls>& GlobalImagesSeam() { return g_seam; }
 std::unique_ptr<TImageList> CreateGlyphList(std::int32_t size) {
   auto list = std::make_unique<TImageList>();
   list->SetHandle(ImageListHandle(
-      GlobalImagesSeam()->ImageListCreate(size, size, kGlyphListFlags, 0, kGlyphListGrowth)));
+      GlobalImagesSeam()->ImageList_Create(size, size, kGlyphListFlags, 0, kGlyphListGrowth)));
   // The object without a handle goes with the error rather than being left behind.
   if (!list->HandleAllocated()) Raise<EInvalidOperation>("InvalidImageList");
   return list;

@@ -8,7 +8,7 @@
 #include "core/TestSeam.h"
 
 struct GlobalImagesCalls {
-  HIMAGELIST(WINAPI* ImageListCreate)(int cx, int cy, UINT flags, int initial, int grow);
+  HIMAGELIST(WINAPI* ImageList_Create)(int cx, int cy, UINT flags, int initial, int grow);
 };
 
 TestSeam<GlobalImagesCalls>& GlobalImagesSeam();

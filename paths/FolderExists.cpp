@@ -23,5 +23,3 @@ bool SafeDirectoryExists(const std::string& dir) {
   const DWORD attributes = GetFileAttributesA(dir.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
-
-const ModuleEntry kFolderExistsModule = {"FolderExists", nullptr, nullptr};

@@ -12,5 +12,3 @@ std::string GetSpecialFolder(int csidl) {
   if (!SHGetSpecialFolderPathA(nullptr, buffer.data(), csidl, FALSE)) return std::string();
   return std::string(buffer.data());
 }
-
-const ModuleEntry kSpecialFolderModule = {"SpecialFolder", nullptr, nullptr};

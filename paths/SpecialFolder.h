@@ -3,10 +3,6 @@
 
 #include <string>
 
-#include "runtime/ModuleRunner.h"
-
 // The folder's file-system path, or "" when the shell has none. Never creates the
 // folder.
 std::string GetSpecialFolder(int csidl);
-
-extern const ModuleEntry kSpecialFolderModule;

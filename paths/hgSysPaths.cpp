@@ -4,7 +4,7 @@
 
 #include <exception>
 
-#include "classlib/RegIniFile.h"
+#include "registry/RegIniFile.h"
 #include "core/PathText.h"
 #include "ini/MemIniFile.h"
 #include "paths/ExistingDir.h"

@@ -5,7 +5,7 @@
 # storage crashed the test processes at random (docs/TEST-BED.md, "Crashes of the
 # emulated 32-bit run"). A test names its row in each check's message instead.
 # Every C/C++ file is read but those of dot folders and build trees (build/ at the root
-# and any folder holding a CMakeCache.txt) and of docs/test-bed-experiment, the program
+# and any folder holding a CMakeCache.txt) and of tests/test-bed-experiment, the program
 # that shows the crash and so must use it; comments are not read. A tree with no source at
 # all fails: a wrong root must not pass as a clean one.
 #   usage: check-no-scoped-trace.sh <source dir>
@@ -21,7 +21,7 @@ fi
 list="$(mktemp)"
 trap 'rm -f "$list"' EXIT
 . "$(dirname "$(realpath "$0")")/source-files.sh"
-if ! list_source_files "$root" "$list" docs/test-bed-experiment; then
+if ! list_source_files "$root" "$list" tests/test-bed-experiment; then
   echo "FAIL: could not list the sources under $root"
   exit 1
 fi

@@ -17,8 +17,8 @@ import time
 import xml.etree.ElementTree as ET
 from pathlib import Path
 
-ROOMS = ["app", "update", "paths", "menus", "classlib", "runtime", "ini", "filereplace",
-         "core", "handles"]
+ROOMS = ["app", "update", "paths", "menus", "forms", "classlib", "registry", "runtime", "ini",
+         "filereplace", "core", "handles"]
 KINDS = {
     "wine": "unreachable under Wine",
     "windows": "Windows-only answer",
@@ -134,6 +134,50 @@ def minutes_text(build_s, test_s):
     return "1 minute" if minutes == 1 else "%d minutes" % minutes
 
 
+def intro(minutes):
+    """The page's opening: what the run does, and how long it takes."""
+    return [
+        "`scripts/coverage` writes this page. It is not part of `./test.sh`, and takes about "
+        f"{minutes} once its two builds exist. It builds two presets:\n",
+        "- `host-coverage`: the portable core, natively;",
+        "- `win64-coverage`: everything, cross-built with gcov counters and run under Wine.\n",
+        "It runs the whole test suite of `host-coverage`, and that of `win64-coverage` without "
+        "the `packaging` label. Those checks run no product code, and the reproducibility check "
+        "would build the tool again.\n",
+        "The page gives, per room, the lines and branches the tests reach. It lists every "
+        "product line that no test reaches, with its reason from `scripts/coverage-reasons.txt`. "
+        "An entry there names a file and a snippet of the unreached block's first line, so that "
+        "it survives code moving. A block without a reason is listed under its own heading, and "
+        "the script exits 1. After a reason is added, `scripts/coverage --report-only` rewrites "
+        "this page from the counts already there. No figure here is a target: the list is what "
+        "matters.\n",
+    ]
+
+
+def method():
+    """How the counts are taken and read."""
+    return [
+        "How it is measured: GCC's gcov on both sides, unoptimised. That is `gcov` natively, "
+        "and mingw-w64's `x86_64-w64-mingw32-gcov-posix` for Windows. The counts are read by "
+        "gcovr, which leaves out the branches of exception throws and those the compiler made "
+        "unreachable.\n",
+        "Under Wine a program writes its `.gcda` counts to the build folder by their Unix "
+        "names. Wine opens those from any drive, so no `GCOV_PREFIX` is needed. A program that "
+        "ends through `ExitProcess`, as the run time does after a hardware fault, writes them "
+        "first through `cmake/CoverageExit.cpp`. That file is linked into the coverage build "
+        "only. A process that a test kills writes none.\n",
+        "Lines count as reached when a test reaches them on either side. The host column has "
+        "the portable rooms only.\n",
+    ]
+
+
+def kinds_list(kinds):
+    """The heading's explanation of a row, and the kinds of reason the page uses."""
+    return ["Each row is a block of unreached lines, with their count in brackets, its first "
+            "line and the reason. The reasons are of these kinds:\n"] + \
+        [f"- **{KINDS[k]}**" for k in kinds] + [""]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
@@ -181,32 +225,12 @@ def main():
 
     out = []
     out.append("# Coverage of the product code\n")
-    out.append(
-        "`scripts/coverage` (about {mins} once its two builds exist; not part of `./test.sh`) builds the presets "
-        "`host-coverage` (the portable core, natively) and `win64-coverage` (everything, "
-        "cross-built with gcov counters and run under Wine), runs each build's whole test "
-        "suite, and writes this page: per room, the lines and branches the tests reach, and "
-        "every product line that no test reaches, with its reason from "
-        "`scripts/coverage-reasons.txt` (a file and a snippet of the unreached block's first "
-        "line, so the entries survive code moving). A block without a reason is listed under "
-        "its own heading and the script exits 1; `scripts/coverage --report-only` rewrites "
-        "this page from the counts already there, after a reason is added. No figure here is "
-        "a target: the list is what matters.\n".format(
-            mins=minutes_text(build_s, test_s)))
+    out += intro(minutes_text(build_s, test_s))
     commit = commit_lines[0].strip()
     dirty = " " + commit_lines[1].strip() if len(commit_lines) > 1 and commit_lines[1].strip() else ""
     out.append(f"Measured at commit `{commit}`{dirty}. The run took {build_s} s to build both "
                f"coverage builds and {test_s} s to run the tests; the report {report_s} s.\n")
-    out.append(
-        "How it is measured: GCC's gcov on both sides (`gcov` natively, mingw-w64's "
-        "`x86_64-w64-mingw32-gcov-posix` for Windows), unoptimised, read by gcovr with "
-        "the branches of exception throws and those the compiler made unreachable left out. "
-        "Under Wine a program writes its `.gcda` counts to the build folder by their Unix "
-        "names, which Wine opens from any drive, so no `GCOV_PREFIX` is needed; a program "
-        "that ends through `ExitProcess` (the run time after a hardware fault) writes them "
-        "first through `cmake/CoverageExit.cpp`, linked into the coverage build only. A "
-        "process that a test kills writes none. Lines count as reached when a test reaches "
-        "them on either side; the host column has the portable rooms only.\n")
+    out += method()
     stray = run_dir / "stray-gcda.txt"
     if stray.exists() and stray.read_text().strip():
         out.append(f"Counts written elsewhere than beside their objects, not read here: "
@@ -261,10 +285,7 @@ def main():
         out.append("")
 
     out.append("## Lines no test reaches, and why\n")
-    out.append("Each row is a block of unreached lines (their count in brackets), its first "
-               "line, and the reason, of these kinds: " +
-               "; ".join(f"**{v}**" for k, v in KINDS.items()
-                         if any(item[3] and item[3]["kind"] == k for item in listed)) + ".\n")
+    out += kinds_list([k for k in KINDS if any(item[3] and item[3]["kind"] == k for item in listed)])
     for room in ROOMS:
         blocks = room_totals[room]
         if not blocks:

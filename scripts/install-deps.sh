@@ -12,6 +12,8 @@ packages=(
   # user32 needs the mingw-w64 zlib1.dll
   qemu-user libz-mingw-w64
   googletest
+  # the order of the system calls of a save (tests/filereplace/rename_flush_order.py)
+  strace
   # benchmarks of the INI store and the peers they compare with
   libbenchmark-dev libinih-dev libsimpleini-dev libiniparser-dev libboost-dev python3
   # real windows and screenshots for end-to-end tests

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Builds, on first use, a private root holding Debian's own 32-bit Wine, run by qemu-i386
-# user-mode emulation (this kernel cannot run 32-bit code), and prints its folder.
+# Builds, on first use, a private root that holds Debian's own 32-bit Wine, and prints
+# its folder. This kernel cannot run 32-bit code, so qemu-i386's user-mode emulation runs
+# that Wine.
+#
 #   usage: wine32-root.sh            (builds the root if needed)
 #          wine32-root.sh --loader   (prints the path of its Wine loader, builds nothing)
-# The root lives in ${XDG_CACHE_HOME:-~/.cache}/resetpendingupdate-wine32 (or in
-# $WINE32_ROOT), shared by every checkout and build folder, and is rebuilt only when the
-# host's Wine changes. Nothing of i386 is installed system-wide: the packages are only
-# downloaded and unpacked into the root.
+#
+# The root lives in ${XDG_CACHE_HOME:-~/.cache}/resetpendingupdate-wine32, or in
+# $WINE32_ROOT. So each user has a root of their own, which all of that user's checkouts
+# and build folders share. It is rebuilt only when the host's Wine changes. Nothing of
+# i386 is installed system-wide: the packages are only downloaded and unpacked into the
+# root.
 set -eu
 root="$(realpath -m "${WINE32_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/resetpendingupdate-wine32}")"
 if [ "${1:-}" = --loader ]; then

@@ -29,6 +29,8 @@ cases=(
   'out/win32/gen/Thing.cpp|SCOPED_TRACE(c.name);|pass|out/win32/CMakeCache.txt'
   'out/win32/gen/Thing.cpp|SCOPED_TRACE(c.name);|fail'
   'tests/build/Thing.cpp|SCOPED_TRACE(c.name);|fail'
+  'tests/test-bed-experiment/exp_gtest.cpp|    SCOPED_TRACE(std::string(who));|pass'
+  'docs/test-bed-experiment/exp_gtest.cpp|    SCOPED_TRACE(std::string(who));|fail'
 )
 
 tree="$scratch/tree"

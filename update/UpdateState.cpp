@@ -66,5 +66,3 @@ void WritePendingUpdateState(const std::string& fileName, std::int32_t flag,
   store->WriteString("UpdateState", "PendingFN", pendingName);
   store->UpdateFile();
 }
-
-const ModuleEntry kUpdateStateModule = {"UpdateState", nullptr, nullptr};

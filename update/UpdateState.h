@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/ModuleRunner.h"
-
 inline constexpr const char* kUpdateStateFileName = "BST_UpdateInfo.ini";
 
 // "C:\ProgramData\Tallowmere\Updates\" if that folder exists, else the same folder on
@@ -25,15 +23,7 @@ struct UpdatesFolderProbes {
 std::string GetUpdatesFolder(const UpdatesFolderProbes& probes);
 
 // Sets "PendingFlag" to `flag` and "PendingFN" to `pendingName` and saves the file.
-// Does nothing for an empty `fileName`, or when the file exists but cannot be read at
-// first (no access, or held by another program past the store's budget: a moment's hold
-// is waited for). Another program's writes made meanwhile are kept
-// (TMemIniFile::UpdateFile). A failure to save (EFCreateError, EWriteError) reaches the
-// caller; a hold met at the save, or when the file is read again after another program's
-// write, is such a failure (EFCreateError). The file then keeps its old bytes or the
-// other program's, except after an error part-way through a save that had to write in
-// place (TMemIniFile::UpdateFile says when).
+// Does nothing for an empty `fileName`, or when the first read fails (EFOpenError:
+// filereplace/SharedFile.h). A failed save raises EFCreateError or EWriteError.
 void WritePendingUpdateState(const std::string& fileName, std::int32_t flag,
                              const std::string& pendingName);
-
-extern const ModuleEntry kUpdateStateModule;

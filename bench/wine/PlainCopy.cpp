@@ -1,14 +1,15 @@
 // The floor of the tool's save under Wine: the file read whole, written to a new file
 // beside it and renamed over it, with no INI work. With "check", the target is opened as
-// the save's check opens it and compared byte for byte by the save's own comparison
-// before the rename, so that the two runs' difference is what that check costs.
+// the save's check opens it and compared byte for byte before the rename, as the save's
+// check compares it, so that the two runs' difference is what that check costs. The
+// comparison is written here, not linked: the save's pulls in ADVAPI32 through its seam,
+// and this program imports what a plain copy needs.
 //   usage: PlainCopy [check] <file>        Exit code 0 when the file was replaced.
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
-
-#include "filereplace/SaveSteps.h"
 
 namespace {
 
@@ -27,6 +28,21 @@ bool ReadAll(const char* path, std::string& bytes) {
   }
   CloseHandle(file);
   return ok;
+}
+
+bool SameBytes(HANDLE file, const std::string& expected) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file, &size) || static_cast<std::size_t>(size.QuadPart) != expected.size()) return false;
+  std::string bytes;
+  std::size_t filled = 0;
+  bytes.resize(expected.size());
+  while (filled < bytes.size()) {
+    DWORD read = 0;
+    if (!ReadFile(file, bytes.data() + filled, static_cast<DWORD>(bytes.size() - filled), &read, nullptr) || read == 0)
+      return false;
+    filled += read;
+  }
+  return std::memcmp(bytes.data(), expected.data(), bytes.size()) == 0;
 }
 
 }  // namespace
@@ -49,7 +65,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     const HANDLE target = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (target == INVALID_HANDLE_VALUE) return 1;
-    const bool same = filereplace::steps::Holds(target, bytes);
+    const bool same = SameBytes(target, bytes);
     CloseHandle(target);
     if (!same) return 1;
   }

@@ -14,10 +14,9 @@
 #include "classlib/Canvas.h"
 #include "classlib/GdiObjects.h"
 #include "classlib/ImageList.h"
-#include "classlib/Forms.h"
 #include "classlib/Menus.h"
 #include "classlib/WindowDCs.h"
-#include "menus/FreeRecordList.h"
+#include "forms/Forms.h"
 #include "menus/GlobalImages.h"
 #include "menus/GlyphRegistry.h"
 #include "menus/XPMenu.h"
@@ -237,10 +236,10 @@ void TDemoForm::Paint() {
   RECT line;
   GetClientRect(Handle(), &line);
   line.top = line.bottom - 40;
-  SetBkMode(paint.Get(), TRANSPARENT);
-  DrawTextA(paint.Get(), kHelpLine, -1, &line, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  SetBkMode(paint.get(), TRANSPARENT);
+  DrawTextA(paint.get(), kHelpLine, -1, &line, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   OffsetRect(&line, 0, -30);
-  DrawTextA(paint.Get(), chosen_.c_str(), -1, &line, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  DrawTextA(paint.get(), chosen_.c_str(), -1, &line, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
 LRESULT TDemoForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -276,7 +275,6 @@ void RunDemo() {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // The glyph lists and the theme, in the tool's order.
-  static const ModuleEntry modules[] = {kFreeRecordListModule, kGlobalImagesModule,
-                                        kXPMenuModule};
+  static const ModuleEntry modules[] = {kGlobalImagesModule, kXPMenuModule};
   return RunModules(modules, RunDemo);
 }

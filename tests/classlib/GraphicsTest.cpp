@@ -183,31 +183,31 @@ TEST(List, IndicesOutsideTheListRaise) {
 // that shows when an owner released its DC.
 TEST(WindowDCs, MovesHandTheDCOnAndAMoveAssignmentReleasesTheOldOne) {
   const TestWindow test("WindowDCsTest", WS_POPUP, {0, 0, 50, 50});
-  const HWND window = test.Get();
+  const HWND window = test.get();
   ASSERT_NE(window, nullptr);
   {
     ClientDC first(window);
-    const HDC dc = first.Get();
+    const HDC dc = first.get();
     ASSERT_NE(dc, nullptr);
     ClientDC moved(std::move(first));
-    EXPECT_EQ(first.Get(), nullptr);
-    EXPECT_EQ(moved.Get(), dc);
+    EXPECT_EQ(first.get(), nullptr);
+    EXPECT_EQ(moved.get(), dc);
     ClientDC other(window);
-    EXPECT_NE(other.Get(), dc) << "held DCs are not handed out twice";
-    const HDC otherDC = other.Get();
+    EXPECT_NE(other.get(), dc) << "held DCs are not handed out twice";
+    const HDC otherDC = other.get();
     moved = std::move(other);  // releases dc
-    EXPECT_EQ(moved.Get(), otherDC);
+    EXPECT_EQ(moved.get(), otherDC);
     const ClientDC again(window);
-    EXPECT_EQ(again.Get(), dc) << "not released on move-assignment";
+    EXPECT_EQ(again.get(), dc) << "not released on move-assignment";
   }
   {
     InvalidateRect(window, nullptr, FALSE);
     PaintDC paint(window);
-    ASSERT_NE(paint.Get(), nullptr);
+    ASSERT_NE(paint.get(), nullptr);
     EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE)) << "BeginPaint validates";
     PaintDC moved(std::move(paint));
-    EXPECT_EQ(paint.Get(), nullptr);
-    EXPECT_NE(moved.Get(), nullptr);
+    EXPECT_EQ(paint.get(), nullptr);
+    EXPECT_NE(moved.get(), nullptr);
   }
 }
 

@@ -277,7 +277,7 @@ public:
     DestroyWindow(window_);
     UnregisterClassW(kClass, GetModuleHandleW(nullptr));
   }
-  HWND Get() const { return window_; }
+  HWND get() const { return window_; }
 
 private:
   static constexpr const wchar_t* kClass = L"MenusTestUnicode";
@@ -287,7 +287,7 @@ private:
 // Windows' answer, asked of the handler itself (see the opening comment).
 TEST(HandleMenuMessage, AnswersCaptionMnemonicsOfEnabledItemsFromTheSelectionOn) {
   const UnicodeWindow unicode;
-  ASSERT_TRUE(IsWindowUnicode(unicode.Get()));
+  ASSERT_TRUE(IsWindowUnicode(unicode.get()));
   TPopupMenu menu;
   menu.OwnerDraw = true;
   for (const char* caption :
@@ -324,7 +324,7 @@ TEST(HandleMenuMessage, AnswersCaptionMnemonicsOfEnabledItemsFromTheSelectionOn)
       SetMenuItemInfoA(handle, static_cast<UINT>(i), TRUE, &info);
     }
     LRESULT result = 0;
-    EXPECT_EQ(HandleMenuMessage(c.unicodeWindow ? unicode.Get() : nullptr, WM_MENUCHAR,
+    EXPECT_EQ(HandleMenuMessage(c.unicodeWindow ? unicode.get() : nullptr, WM_MENUCHAR,
                                 MAKEWPARAM(c.key, MF_POPUP), reinterpret_cast<LPARAM>(handle),
                                 result),
               c.handled) << c.name;

@@ -6,13 +6,13 @@
 
 class TestWindow {
 public:
-  // procedure null: DefWindowProcA. Get() is null when the window could not be made.
+  // procedure null: DefWindowProcA. get() is null when the window could not be made.
   TestWindow(const char* className, DWORD style, RECT bounds, WNDPROC procedure = nullptr);
   ~TestWindow();
   TestWindow(const TestWindow&) = delete;
   TestWindow& operator=(const TestWindow&) = delete;
 
-  HWND Get() const { return window_; }
+  HWND get() const { return window_; }
 
 private:
   const char* className_;

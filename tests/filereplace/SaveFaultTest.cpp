@@ -76,15 +76,18 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "handles/KernelHandles.h"
 #include "filereplace/FileReplaceTesting.h"
+#include "filereplace/SharedFile.h"
 #include "ini/MemIniFile.h"
-#include "filereplace/SafeSave.h"
 #include "runtime/Exceptions.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestPrefix.h"
@@ -152,7 +155,19 @@ void LookAtTheTemporaryFile() {
   }
 }
 
+// The steps of a save in order, from the first flush on (the steps before it run once).
+std::vector<Step> g_stepOrder;
+
+// The classes of each rename asked through the seam: FileRenameInfo, or FileRenameInfoEx.
+constexpr int kFileRenameInfoEx = 22;
+std::vector<int> g_renameClasses;
+BOOL WINAPI RecordRename(HANDLE file, FILE_INFO_BY_HANDLE_CLASS infoClass, LPVOID info, DWORD size) {
+  if (infoClass == FileRenameInfo || infoClass == kFileRenameInfoEx) g_renameClasses.push_back(infoClass);
+  return SetFileInformationByHandle(file, infoClass, info, size);
+}
+
 DWORD InjectFault(Step step) {
+  if (step == Step::Flush || !g_stepOrder.empty()) g_stepOrder.push_back(step);
   const int count = ++g_injection.seen[static_cast<int>(step)];
   if (step == Step::Replace && count == 2) g_holder.reset();
   if (step == Step::Flush && !g_watch.folder.empty()) LookAtTheTemporaryFile();
@@ -219,6 +234,7 @@ protected:
     g_injection = {};
     g_shortWriteAt = g_writes = 0;
     g_pausesMs.clear();
+    g_stepOrder.clear();
   }
   void TearDown() override {
     g_holder.reset();
@@ -226,16 +242,16 @@ protected:
   }
 
   // The writer's calls as this test gives them, in force for the test's whole run.
-  static filereplace::Calls TestCalls() {
-    filereplace::Calls calls = filereplace::Seam().System();
-    calls.fault = InjectFault;
-    calls.route = RecordRoute;
-    calls.write = ShortWrite;
-    calls.sleep = RecordPause;
+  static FileReplaceCalls TestCalls() {
+    FileReplaceCalls calls = FileReplaceSeam().System();
+    calls.Fault = InjectFault;
+    calls.RouteTaken = RecordRoute;
+    calls.WriteFile = ShortWrite;
+    calls.Sleep = RecordPause;
     return calls;
   }
-  filereplace::Calls calls_ = TestCalls();
-  const ScopedSeamOverride<filereplace::Calls> seam_{filereplace::Seam(), calls_};
+  FileReplaceCalls calls_ = TestCalls();
+  const ScopedSeamOverride<FileReplaceCalls> seam_{FileReplaceSeam(), calls_};
   const ScratchFolder scratch_;
   const std::string folder_ = scratch_.Path();
   std::string target_;
@@ -251,7 +267,9 @@ TEST_F(SaveFaultTest, EveryFailingStepKeepsTheOldBytesAndRemovesTheTemporaryFile
   ASSERT_NE(saved, old);
   const int writes = g_injection.Seen(Step::Write);
   ASSERT_GE(writes, 3) << "the text must reach the writer in several pieces";
-  EXPECT_EQ(g_injection.Seen(Step::Flush), 1);
+  // The temporary file's, and the renamed file's, which puts the rename on the disk.
+  EXPECT_EQ(g_injection.Seen(Step::Flush), 2);
+  EXPECT_EQ(g_injection.Seen(Step::MarkWhole), 1);
   EXPECT_EQ(g_injection.Seen(Step::Replace), 1);
   EXPECT_EQ(g_injection.Seen(Step::PosixRename), 1);
   EXPECT_EQ(g_injection.routes, std::vector<Route>{Route::Atomic});
@@ -275,8 +293,6 @@ TEST_F(SaveFaultTest, EveryFailingStepKeepsTheOldBytesAndRemovesTheTemporaryFile
       {"first write short", {}, 1, "EWriteError", "Stream write error"},
       {"last write short", {}, writes, "EWriteError", "Stream write error"},
       {"flush", Failing(Step::Flush, 1), none, "EWriteError", "Stream write error"},
-      {"replacing the target", Failing(Step::Replace, 1), none, "EFCreateError", createError},
-      {"the rename with POSIX semantics", Failing(Step::PosixRename, 1), none, "EFCreateError", createError},
   };
   for (const Case& c : cases) {
     WriteBytes(target_, old);
@@ -351,9 +367,9 @@ TEST_F(SaveFaultTest, RefusalsGoInPlaceAndPassingLocksAreWaitedOut) {
       // What the target's attributes say of it.
       {"the target not found by its attributes: saved as a new file",
        Failing(Step::Attributes, 1, ERROR_FILE_NOT_FOUND), false, {Route::Atomic},
-       {{Step::Probe, 0}, {Step::CreateTemporary, 1}}},
+       {{Step::Probe, 1}, {Step::CreateTemporary, 2}}},
       {"the target's path not found by its attributes", Failing(Step::Attributes, 1, ERROR_PATH_NOT_FOUND), false,
-       {Route::Atomic}, {{Step::Probe, 0}, {Step::CreateTemporary, 1}}},
+       {Route::Atomic}, {{Step::Probe, 1}, {Step::CreateTemporary, 2}}},
       // Whether the target may be replaced, learnt from its security: never waited for, as
       // no holder takes part in it; any answer but yes sends the bytes in place.
       {"no right to replace the target", Failing(Step::Probe, 1, ERROR_ACCESS_DENIED), false, {Route::InPlace},
@@ -384,14 +400,37 @@ TEST_F(SaveFaultTest, RefusalsGoInPlaceAndPassingLocksAreWaitedOut) {
       {"rename with POSIX semantics not implemented",
        Failing(Step::PosixRename, 1, ERROR_CALL_NOT_IMPLEMENTED, kForever), false, {Route::Atomic},
        {{Step::PosixRename, 1}}},
-      // Refused as in use: what a file system that takes the class but not its replace of
-      // an open target answers at every try, our check's handle being open; the classic
-      // rename at once, without a pause, and from then on.
+      // ERROR_FILE_SYSTEM_LIMITATION, as exFAT, network and container volumes answer.
+      {"rename with POSIX semantics beyond the file system", Failing(Step::PosixRename, 1, 665, kForever), false,
+       {Route::Atomic}, {{Step::PosixRename, 1}, {Step::Replace, 1}}},
+      // Any other answer from either rename: in place, where a plain overwrite may still
+      // succeed, rather than a failed save.
+      {"the rename fails otherwise", Failing(Step::Replace, 1, ERROR_WRITE_FAULT, kForever), false,
+       {Route::InPlace}, {{Step::Replace, 1}, {Step::OpenInPlace, 1}}},
+      {"the rename with POSIX semantics fails otherwise", Failing(Step::PosixRename, 1, ERROR_WRITE_FAULT), false,
+       {Route::InPlace}, {{Step::PosixRename, 1}, {Step::DeleteProbe, 0}, {Step::OpenInPlace, 1}}},
+      {"the rename with POSIX semantics: the volume went away",
+       Failing(Step::PosixRename, 1, ERROR_DEV_NOT_EXIST), false, {Route::InPlace}, {{Step::OpenInPlace, 1}}},
+      // Refused as in use while every handle shares delete (the delete probe opens), and
+      // again while the probe is open: a file system that takes the class but not its
+      // replace of an open target. The classic rename at once, without a pause.
       {"rename with POSIX semantics denied for good", Failing(Step::PosixRename, 1, ERROR_ACCESS_DENIED, kForever),
-       false, {Route::Atomic}, {{Step::PosixRename, 1}, {Step::Replace, 1}}},
+       false, {Route::Atomic}, {{Step::PosixRename, 2}, {Step::DeleteProbe, 1}, {Step::Replace, 1}}},
       {"rename with POSIX semantics shared for good",
        Failing(Step::PosixRename, 1, ERROR_SHARING_VIOLATION, kForever), false, {Route::Atomic},
-       {{Step::PosixRename, 1}, {Step::Replace, 1}}},
+       {{Step::PosixRename, 2}, {Step::DeleteProbe, 1}, {Step::Replace, 1}}},
+      // A holder gone between the answer and the probe: the second answer, given while
+      // the probe refuses new holders, decides.
+      {"rename with POSIX semantics shared once, the holder gone at the probe",
+       Failing(Step::PosixRename, 1, ERROR_SHARING_VIOLATION, 1), false, {Route::Atomic},
+       {{Step::PosixRename, 2}, {Step::DeleteProbe, 1}, {Step::Replace, 1}}},
+      // Refused as in use by a holder that shares no delete (the delete probe meets a
+      // sharing violation): the rename with POSIX semantics again after each pause, then
+      // in place; the classic rename never.
+      {"rename with POSIX semantics held for good",
+       Failing(Step::PosixRename, 1, ERROR_SHARING_VIOLATION, kForever)
+           .And(Step::DeleteProbe, 1, ERROR_SHARING_VIOLATION, kForever),
+       false, {Route::InPlace}, {{Step::PosixRename, kAllAttempts}, {Step::Replace, kAllAttempts}}},
       {"one budget: check shared twice, rename denied for good",
        Failing(Step::Check, 1, ERROR_SHARING_VIOLATION, 2).And(Step::Replace, 1, ERROR_ACCESS_DENIED, kForever),
        false, {Route::InPlace}, {{Step::Replace, kAllAttempts - 2}}},
@@ -511,11 +550,11 @@ DWORD WINAPI AnswerFinalPath(HANDLE file, LPWSTR path, DWORD size, DWORD flags) 
 }
 
 // The file-information calls answer as Windows would for `g_identity`, or as the system does.
-void AnswerAsWindows(filereplace::Calls& calls, bool answer = true) {
-  const filereplace::Calls& system = filereplace::Seam().System();
-  calls.information = answer ? AnswerInformation : system.information;
-  calls.informationEx = answer ? AnswerInformationEx : system.informationEx;
-  calls.finalPath = answer ? AnswerFinalPath : system.finalPath;
+void AnswerAsWindows(FileReplaceCalls& calls, bool answer = true) {
+  const FileReplaceCalls& system = FileReplaceSeam().System();
+  calls.GetFileInformationByHandle = answer ? AnswerInformation : system.GetFileInformationByHandle;
+  calls.GetFileInformationByHandleEx = answer ? AnswerInformationEx : system.GetFileInformationByHandleEx;
+  calls.GetFinalPathNameByHandleW = answer ? AnswerFinalPath : system.GetFinalPathNameByHandleW;
 }
 
 // The budget's pauses grow from 20 ms, a scanner's hold, to 200 ms, five in all, about half
@@ -666,25 +705,54 @@ TEST_F(SaveFaultTest, AScannersShortHoldIsWaitedForAndTheFileStillReplaced) {
   EXPECT_EQ(g_injection.routes, std::vector<Route>{Route::Atomic});
 }
 
-// The rename with POSIX semantics refused as in use sends the save to the classic rename,
-// which a real holder that shares no delete refuses until it lets go: waited for, then
-// renamed, the POSIX rename not asked again.
-TEST_F(SaveFaultTest, AfterThePosixRenameIsRefusedAsInUseTheClassicRenameWaitsForAHolder) {
+// FILE_RENAME_INFORMATION (learn.microsoft.com): with POSIX semantics the rename replaces
+// the target "even if there are existing handles to it", so "in use" comes from a holder
+// that shares no delete. The save keeps that rename, waits the holder out and asks again;
+// the classic rename, whose window loses another program's write, is never tried.
+TEST_F(SaveFaultTest, APosixRenameRefusedByAHolderIsAskedAgainAfterAPause) {
   WriteBytes(target_, kSmallIni);
   ASSERT_FALSE(SaveChanged(target_).raised);
   const std::string saved = ReadBytes(target_);
   WriteBytes(target_, kSmallIni);
-  g_injection = Failing(Step::PosixRename, 1, ERROR_ACCESS_DENIED, kForever);
+  // Refused while the holder is there, as Windows answers; once it has gone, Wine's own
+  // answer (the class unknown) sends the save to the classic rename.
+  g_injection = Failing(Step::PosixRename, 1, ERROR_SHARING_VIOLATION, 1);
+  calls_.SetFileInformationByHandle = RecordRename;
+  g_renameClasses.clear();
   g_holder.reset(CreateFileA(target_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(g_holder);
   EXPECT_FALSE(SaveChanged(target_).raised);
   EXPECT_FALSE(g_holder) << "the save never tried the rename twice";
-  EXPECT_EQ(g_injection.Seen(Step::PosixRename), 1);
-  EXPECT_EQ(g_injection.Seen(Step::Replace), 2);
+  EXPECT_EQ(g_injection.Seen(Step::PosixRename), 2);
+  EXPECT_EQ(g_injection.Seen(Step::DeleteProbe), 1) << "the holder, told apart from the file system";
   EXPECT_EQ(g_pausesMs, std::vector<DWORD>{20});
+  // The mark, the rename with POSIX semantics as Wine answers it, then the classic one.
+  EXPECT_EQ(g_renameClasses, (std::vector<int>{FileRenameInfo, kFileRenameInfoEx, FileRenameInfo}));
   EXPECT_TRUE(ReadBytes(target_) == saved);
   EXPECT_EQ(g_injection.routes, std::vector<Route>{Route::Atomic});
+}
+
+// NtFlushBuffersFileEx (learn.microsoft.com): a flush writes a file's data and metadata on
+// NTFS, ReFS, FAT and exFAT. The renamed file is flushed after the rename and before the
+// save reports success, so the rename is on the disk. Where that flush fails, the file
+// already holds the new bytes, but the save cannot promise they last: "Stream write
+// error", and nothing else is left in the folder.
+TEST_F(SaveFaultTest, TheRenameIsFlushedBeforeTheSaveSucceeds) {
+  WriteBytes(target_, kSmallIni);
+  g_injection = {};
+  g_stepOrder.clear();
+  ASSERT_FALSE(SaveChanged(target_).raised);
+  const std::string saved = ReadBytes(target_);
+  EXPECT_EQ(g_stepOrder, (std::vector<Step>{Step::Flush, Step::MarkWhole, Step::Check, Step::Replace,
+                                            Step::PosixRename, Step::Flush}));
+  WriteBytes(target_, kSmallIni);
+  g_injection = Failing(Step::Flush, 2);
+  const RaisedError error = SaveChanged(target_);
+  EXPECT_TRUE(error.raised);
+  EXPECT_EQ(error.className, "EWriteError");
+  EXPECT_TRUE(ReadBytes(target_) == saved) << "the rename was done before the flush";
+  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"});
 }
 
 // However the save comes to write in place, it opens the target as a plain overwrite does,
@@ -845,11 +913,16 @@ TEST_F(SaveFaultTest, TheCleanUpRemovesEveryAbandonedTemporaryFileWhereverItIsLi
 }
 
 TEST_F(SaveFaultTest, FailedSaveOfANewFileLeavesNothingBehind) {
-  for (const Step step : {Step::CreateTemporary, Step::Write, Step::Flush, Step::Replace}) {
+  for (const Step step : {Step::CreateTemporary, Step::Write, Step::Flush}) {
     g_injection = Failing(step, 1);
     EXPECT_TRUE(SaveChanged(target_).raised);
     EXPECT_TRUE(FolderEntries(folder_).empty()) << "step " << static_cast<int>(step);
   }
+  // A rename that fails for good sends the new file in place: created, and nothing else.
+  g_injection = Failing(Step::Replace, 1, ERROR_WRITE_FAULT, kForever);
+  EXPECT_FALSE(SaveChanged(target_).raised);
+  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"});
+  RemoveTree(target_);
   // In a folder that does not exist, as a plain overwrite would fail there.
   g_injection = {};
   const std::string missing = folder_ + "\\missing\\BST_UpdateInfo.ini";
@@ -990,9 +1063,9 @@ TEST_F(SaveFaultTest, InPlaceALongerTextOnAFullDiskFailsBeforeAByteChanges) {
     const std::string saved = ReadBytes(target_);
     WriteBytes(target_, old);
     g_injection = c.injection;
-    calls_.write = c.sparse ? NoRoomInTheTarget : FullDiskForTheTarget;
+    calls_.WriteFile = c.sparse ? NoRoomInTheTarget : FullDiskForTheTarget;
     const RaisedError error = SavePendingName(target_, c.pendingName);
-    calls_.write = ShortWrite;
+    calls_.WriteFile = ShortWrite;
     EXPECT_EQ(error.raised, c.raised) << c.name;
     if (c.raised) {
       EXPECT_EQ(error.className, "EWriteError") << c.name;
@@ -1024,7 +1097,7 @@ TEST_F(SaveFaultTest, InPlaceAWriteThatFailsPartWayLeavesNewBytesOverOld) {
   WriteBytes(target_, old);
   g_injection = Failing(Step::Probe, 1, ERROR_ACCESS_DENIED).And(Step::Write, 2, ERROR_WRITE_FAULT, 1);
   g_writeSizes.clear();
-  calls_.write = RecordWrite;
+  calls_.WriteFile = RecordWrite;
   const RaisedError error = SaveChanged(target_);
   EXPECT_TRUE(error.raised);
   EXPECT_EQ(error.className, "EWriteError");
@@ -1092,7 +1165,7 @@ TEST_F(SaveFaultTest, TheTargetsCreationTimeGoesOntoTheTemporaryFileOrTheSaveGoe
       {"the time refused", true, ERROR_ACCESS_DENIED, 1, Route::InPlace},
       {"a new file", false, ERROR_SUCCESS, 0, Route::Atomic},
   };
-  calls_.setBasicInfo = RecordBasicInfo;
+  calls_.SetFileInformationByHandle = RecordBasicInfo;
   for (const Case& c : cases) {
     DeleteFileA(target_.c_str());
     FILE_BASIC_INFO before = {};
@@ -1122,3 +1195,176 @@ TEST_F(SaveFaultTest, TheTargetsCreationTimeGoesOntoTheTemporaryFileOrTheSaveGoe
 }
 
 }  // namespace
+
+namespace {
+
+// Another program's rewrite at the save's first check, which may change what the file is.
+IdentityAnswers g_identityAfterRewrite;
+std::string g_target;
+std::string g_rewrite;
+Step g_rewriteAt = Step::Check;
+DWORD RewriteAtFirstCheck(Step step) {
+  if (step == g_rewriteAt && ++g_injection.seen[static_cast<int>(step)] == 1) {
+    if (!g_rewrite.empty()) WriteBytes(g_target, g_rewrite);
+    g_identity = g_identityAfterRewrite;
+    return ERROR_SUCCESS;
+  }
+  return InjectFault(step);
+}
+
+}  // namespace
+
+// A redo after another program's write must not undo what that program made of the file:
+// a second hard link, a named stream, new attributes (BY_HANDLE_FILE_INFORMATION,
+// FILE_STREAM_INFO). The check reads them through its own handle; where they changed, the
+// redo learns the target again and takes the route the new file needs.
+TEST_F(SaveFaultTest, ARedoLearnsTheTargetAgainWhereWhatItIsChanged) {
+  const std::string old = kSmallIni;
+  const std::string theirs = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=theirs.exe\r\n\r\n";
+  const std::string reset = "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n";
+  const std::string ourReset = reset + "[Main]\r\nVersion=4.2\r\n\r\n";
+  AnswerAsWindows(calls_);
+  calls_.Fault = RewriteAtFirstCheck;
+  const std::vector<std::wstring> dataOnly = {L"::$DATA"};
+  struct Case {
+    const char* name;
+    std::string rewrite;  // empty: the bytes stay
+    IdentityAnswers after;
+    std::vector<Route> routes;
+    Step at = Step::Check;  // the change comes as this step begins
+  } const cases[] = {
+      {"rewritten, the same file", theirs, {0, 1, ERROR_SUCCESS, dataOnly}, {Route::Atomic}},
+      {"rewritten with a second name", theirs, {0, 2, ERROR_SUCCESS, dataOnly}, {Route::InPlace}},
+      {"rewritten with a named stream", theirs, {0, 1, ERROR_SUCCESS, {L"::$DATA", L":thumb:$DATA"}},
+       {Route::InPlace}},
+      {"rewritten compressed", theirs, {FILE_ATTRIBUTE_COMPRESSED, 1, ERROR_SUCCESS, dataOnly}, {Route::InPlace}},
+      // Made while the save wrote its temporary file: the check sees it, though the bytes stay.
+      {"a second name alone", "", {0, 2, ERROR_SUCCESS, dataOnly}, {Route::InPlace}, Step::MarkWhole},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(target_, old);
+    g_target = target_;
+    g_identity = {0, 1, ERROR_SUCCESS, dataOnly};
+    g_identityAfterRewrite = c.after;
+    g_rewrite = c.rewrite;
+    g_rewriteAt = c.at;
+    g_injection = {};
+    EXPECT_FALSE(SaveChanged(target_).raised) << c.name;
+    EXPECT_TRUE(ReadBytes(target_) == (c.rewrite.empty() ? ourReset : reset)) << c.name << ": wrong bytes";
+    EXPECT_EQ(g_injection.routes, c.routes) << c.name;
+    EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"}) << c.name;
+  }
+}
+
+namespace {
+
+// A text whose pieces the test chooses.
+class PiecedText final : public NewText {
+public:
+  explicit PiecedText(std::vector<std::string> pieces) : pieces_(std::move(pieces)) {}
+  std::uint64_t Size() const override {
+    std::uint64_t size = 0;
+    for (const std::string& piece : pieces_) size += piece.size();
+    return size;
+  }
+  void HandOutPieces(const std::function<void(std::string_view)>& take) const override {
+    for (const std::string& piece : pieces_) take(piece);
+  }
+  std::string Whole() const {
+    std::string whole;
+    for (const std::string& piece : pieces_) whole += piece;
+    return whole;
+  }
+
+private:
+  std::vector<std::string> pieces_;
+};
+
+std::string Bytes(std::size_t size, char first) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(first + i % 23);
+  return bytes;
+}
+
+}  // namespace
+
+// Every piece reaches the file whole, whatever its size, on each route: the rename, the
+// target written in place, and the temporary file copied in place through a 1 MiB buffer
+// after the rename was refused.
+TEST_F(SaveFaultTest, PiecesOfEverySizeReachTheFileWhole) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  const PiecedText text({"", Bytes(1, 'a'), Bytes(2, 'b'), "", Bytes(kMiB - 1, 'c'), Bytes(kMiB, 'd'),
+                         Bytes(kMiB + 1, 'e'), Bytes(1, 'f')});
+  const PiecedText oneByte({Bytes(1, 'z')});
+  const PiecedText justOverABuffer({Bytes(kMiB + 1, 'y')});
+  struct Case {
+    const char* name;
+    Injection injection;
+    Route route;
+  } const cases[] = {
+      {"renamed", {}, Route::Atomic},
+      {"in place", Failing(Step::Probe, 1, ERROR_ACCESS_DENIED), Route::InPlace},
+      {"copied in place", Failing(Step::Replace, 1, ERROR_ACCESS_DENIED, kForever), Route::InPlace},
+  };
+  for (const Case& c : cases) {
+    for (const PiecedText* pieces : {&text, &oneByte, &justOverABuffer}) {
+      WriteBytes(target_, kSmallIni);
+      g_injection = c.injection;
+      RetryBudget budget;
+      FileContent read = ReadSharedFile(target_, budget);
+      EXPECT_NO_THROW(ReplaceSharedFile(target_, std::move(read), budget,
+                                        [pieces](const FileContent&) -> const NewText& { return *pieces; }))
+          << c.name;
+      EXPECT_TRUE(ReadBytes(target_) == pieces->Whole()) << c.name << ": " << pieces->Size() << " bytes";
+      EXPECT_EQ(g_injection.routes, std::vector<Route>{c.route}) << c.name;
+      EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"}) << c.name;
+    }
+  }
+}
+
+namespace {
+
+// A byte-range lock that another handle holds on the target from the save's check on,
+// until the `releaseAt`-th pause (LockFileEx: ReadFile then fails with
+// ERROR_LOCK_VIOLATION). Wine enforces no such lock, so the read answers as Windows does.
+bool g_locked = false;
+bool g_lockAtCheck = false;
+int g_unlockAtPause = 0;
+BOOL WINAPI ReadUnlessLocked(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED overlapped) {
+  if (g_locked) return SetLastError(ERROR_LOCK_VIOLATION), FALSE;
+  return ReadFile(file, buffer, size, read, overlapped);
+}
+DWORD LockAtCheck(Step step) {
+  if (step == Step::Check && g_lockAtCheck) g_locked = true, g_lockAtCheck = false;
+  return InjectFault(step);
+}
+void WINAPI UnlockAtPause(DWORD ms) {
+  g_pausesMs.push_back(ms);
+  if (static_cast<int>(g_pausesMs.size()) == g_unlockAtPause) g_locked = false;
+}
+
+}  // namespace
+
+// A lock at the check is a moment's hold, as a sharing violation is: waited for within the
+// budget, then the file replaced; held past it, the save goes in place, where the open
+// that shares nothing fails as a plain overwrite would while the locker holds its handle.
+TEST_F(SaveFaultTest, ALockAtTheCheckIsWaitedFor) {
+  calls_.ReadFile = ReadUnlessLocked;
+  calls_.Fault = LockAtCheck;
+  calls_.Sleep = UnlockAtPause;
+  WriteBytes(target_, kSmallIni);
+  ASSERT_FALSE(SaveChanged(target_).raised);
+  const std::string saved = ReadBytes(target_);
+  for (const int unlockAt : {1, 3}) {
+    WriteBytes(target_, kSmallIni);
+    g_injection = {};
+    g_pausesMs.clear();
+    g_lockAtCheck = true;
+    g_unlockAtPause = unlockAt;
+    EXPECT_FALSE(SaveChanged(target_).raised) << unlockAt;
+    g_locked = false;
+    EXPECT_TRUE(ReadBytes(target_) == saved) << unlockAt;
+    EXPECT_EQ(static_cast<int>(g_pausesMs.size()), unlockAt);
+    EXPECT_EQ(g_injection.routes, std::vector<Route>{Route::Atomic}) << unlockAt;
+  }
+}

@@ -37,7 +37,6 @@
 
 #include "filereplace/FileReplaceTesting.h"
 #include "ini/MemIniFile.h"
-#include "filereplace/SafeSave.h"
 #include "runtime/Exceptions.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestFiles.h"
@@ -172,11 +171,12 @@ DWORD WINAPI FakeGet(HANDLE file, SE_OBJECT_TYPE, SECURITY_INFORMATION parts, PS
   SetSecurityDescriptorControl(*descriptor, SE_DACL_PROTECTED | SE_SACL_PROTECTED,
                                (view.find("D:P") != std::string::npos ? SE_DACL_PROTECTED : 0) |
                                    (view.find("S:P") != std::string::npos ? SE_SACL_PROTECTED : 0));
+  // Each part's pointer may be null: the caller wants the descriptor alone.
   const Parts found = PartsOf(*descriptor, parts);
-  *owner = found.owner;
-  *group = found.group;
-  *dacl = found.dacl;
-  *sacl = found.sacl;
+  if (owner) *owner = found.owner;
+  if (group) *group = found.group;
+  if (dacl) *dacl = found.dacl;
+  if (sacl) *sacl = found.sacl;
   return ERROR_SUCCESS;
 }
 
@@ -198,18 +198,18 @@ protected:
   void TearDown() override { SetSecurityPrivilege(false); }
 
   // The security calls answer from the test's descriptors and record what is set.
-  static filereplace::Calls TestCalls() {
-    filereplace::Calls calls = filereplace::Seam().System();
-    calls.getSecurity = FakeGet;
-    calls.setSecurity = FakeSet;
-    calls.route = RecordRoute;
+  static FileReplaceCalls TestCalls() {
+    FileReplaceCalls calls = FileReplaceSeam().System();
+    calls.GetSecurityInfo = FakeGet;
+    calls.SetSecurityInfo = FakeSet;
+    calls.RouteTaken = RecordRoute;
     return calls;
   }
   // The rows of the table below that need the security privilege enabled, or the others.
   void CarryOver(bool privilegedRows);
 
-  const filereplace::Calls calls_ = TestCalls();
-  const ScopedSeamOverride<filereplace::Calls> seam_{filereplace::Seam(), calls_};
+  const FileReplaceCalls calls_ = TestCalls();
+  const ScopedSeamOverride<FileReplaceCalls> seam_{FileReplaceSeam(), calls_};
   const ScratchFolder scratch_;
   const std::string target_ = scratch_ / "BST_UpdateInfo.ini";
 };
@@ -352,7 +352,10 @@ TEST_F(SaveSecurityTest, TheRightToReplaceComesFromTheFileOrItsFolder) {
     bool folderRead = false;
     for (const Call& get : g_answers.gets) {
       folderRead |= !EndsWith(get.file, "\\BST_UpdateInfo.ini");
-      // Through handles that take no part in sharing: no data and no delete access.
+      // Through handles that take no part in sharing: no data and no delete access. The
+      // check's own handle, open anyway to compare the bytes, is read too: another program
+      // may have changed the security since it was learnt.
+      if (get.access == FILE_GENERIC_READ) continue;
       EXPECT_EQ(get.access & (FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE), 0u)
           << c.name << ": " << get.file << ", access " << std::hex << get.access;
     }

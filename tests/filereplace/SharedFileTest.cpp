@@ -29,10 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "filereplace/FileReplaceTesting.h"
 #include "handles/KernelHandles.h"
 #include "ini/MemIniFile.h"
-#include "ini/MemIniFileTesting.h"
+#include "filereplace/FileReplaceTesting.h"
 #include "runtime/Exceptions.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestFiles.h"
@@ -144,22 +143,16 @@ protected:
   }
   void TearDown() override { g_holder.reset(); }
 
-  static filereplace::Calls SaveCalls() {
-    filereplace::Calls calls = filereplace::Seam().System();
-    calls.fault = AtStep;
-    calls.route = RecordRoute;
-    calls.sleep = CountPause;
+  static FileReplaceCalls Calls() {
+    FileReplaceCalls calls = FileReplaceSeam().System();
+    calls.Fault = AtStep;
+    calls.RouteTaken = RecordRoute;
+    calls.Sleep = CountPause;
+    calls.ReadFile = ReadWhileChanged;
     return calls;
   }
-  static ini::Calls LoadCalls() {
-    ini::Calls calls = ini::Seam().System();
-    calls.readFile = ReadWhileChanged;
-    return calls;
-  }
-  const filereplace::Calls saveCalls_ = SaveCalls();
-  const ScopedSeamOverride<filereplace::Calls> saveSeam_{filereplace::Seam(), saveCalls_};
-  const ini::Calls loadCalls_ = LoadCalls();
-  const ScopedSeamOverride<ini::Calls> loadSeam_{ini::Seam(), loadCalls_};
+  const FileReplaceCalls calls_ = Calls();
+  const ScopedSeamOverride<FileReplaceCalls> seam_{FileReplaceSeam(), calls_};
   const ScratchFolder scratch_;
   const std::string folder_ = scratch_.Path();
   const std::string target_ = scratch_ / "BST_UpdateInfo.ini";
@@ -190,10 +183,10 @@ void RenameDone(Route route) {
 // figure for the robustness report, judged by no limit: it depends on the machine. First
 // in the file, so that its line is in the part of the output that CTest keeps.
 TEST(SharedFileWindow, TheClassicRenamesWindowIsMeasured) {
-  filereplace::Calls calls = filereplace::Seam().System();
-  calls.fault = TimeTheRename;
-  calls.route = RenameDone;
-  const ScopedSeamOverride<filereplace::Calls> seam(filereplace::Seam(), calls);
+  FileReplaceCalls calls = FileReplaceSeam().System();
+  calls.Fault = TimeTheRename;
+  calls.RouteTaken = RenameDone;
+  const ScopedSeamOverride<FileReplaceCalls> seam(FileReplaceSeam(), calls);
   const ScratchFolder scratch;
   g_target = scratch / "BST_UpdateInfo.ini";
   LARGE_INTEGER frequency = {};

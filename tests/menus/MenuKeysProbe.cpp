@@ -17,8 +17,8 @@
 #include <memory>
 #include <string>
 
-#include "classlib/Forms.h"
 #include "classlib/Menus.h"
+#include "forms/Forms.h"
 #include "menus/GlobalImages.h"
 #include "menus/XPMenu.h"
 #include "menus/XPMenuItem.h"

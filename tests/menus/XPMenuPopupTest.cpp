@@ -178,7 +178,7 @@ protected:
 
   const TestWindow window{"XPMenuPopupOwner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 160, 100},
                          OwnerProc};
-  const HWND owner = window.Get();
+  const HWND owner = window.get();
   TPopupMenu menu;
   Session session;
 };

@@ -437,12 +437,12 @@ TEST(XPMenuThemeWindow, HighlightRectIsOnScreenAndHighlightWndIsTheWindow) {
   POINT origin = {0, 0};
   {
     const TestWindow test("XPMenuThemeTestWindow", WS_OVERLAPPEDWINDOW, {130, 90, 450, 290});
-    window = test.Get();
+    window = test.get();
     ASSERT_NE(window, nullptr);
     ClientToScreen(window, &origin);
     ASSERT_GT(origin.x, 0);
     const ClientDC dc(window);
-    TCanvas canvas(dc.Get());
+    TCanvas canvas(dc.get());
     theme.DrawItem(canvas, {0, 10, 150, 32}, odSelected, -1, 7);
   }
 

@@ -137,8 +137,9 @@ std::string g_stateFile;
 using filereplace::Route;
 using filereplace::Step;
 constexpr int kSteps = filereplace::kStepCount;
-constexpr const char* kStepNames[kSteps] = {"Attributes", "Probe",   "CreateTemporary", "Write",       "Flush",
-                                            "Check",      "Replace", "PosixRename",     "OpenInPlace", "Grow"};
+constexpr const char* kStepNames[kSteps] = {
+    "Attributes", "Probe",       "CreateTemporary", "Write",       "Flush", "MarkWhole", "Check",
+    "Replace",    "PosixRename", "DeleteProbe",     "OpenInPlace", "Grow",  "Recover"};
 
 // The steps a cycle's save fails (access denied, at every try): each step alone, and each
 // step of the write in place together with a refusal that sends the save there (at the
@@ -150,7 +151,8 @@ struct Plan {
 constexpr Step kNone = Step::Count;
 constexpr Plan kPlans[] = {
     {kNone, Step::Attributes}, {kNone, Step::Probe}, {kNone, Step::CreateTemporary}, {kNone, Step::Write},
-    {kNone, Step::Flush}, {kNone, Step::Check}, {kNone, Step::Replace}, {kNone, Step::PosixRename},
+    {kNone, Step::Flush}, {kNone, Step::MarkWhole}, {kNone, Step::Check}, {kNone, Step::Replace},
+    {kNone, Step::PosixRename}, {Step::PosixRename, Step::DeleteProbe}, {kNone, Step::Recover},
     {Step::Probe, Step::OpenInPlace}, {Step::Replace, Step::Grow}, {Step::CreateTemporary, Step::Write},
     {Step::Probe, Step::Flush}, {Step::CreateTemporary, Step::Check}, {Step::Replace, Step::OpenInPlace},
     {kNone, kNone},
@@ -178,6 +180,11 @@ void WINAPI NoPause(DWORD) {}
 // the save lengthens it first. Errors stay here: an error box would wait.
 void SaveOnce() {
   WriteBytes(g_stateFile, "[UpdateState]\r\n");
+  // The file missing, and a whole copy of it left by a save that died in its rename.
+  if (kPlans[g_cycle % kPlanCount].step == Step::Recover) {
+    RemoveTree(g_stateFile);
+    WriteBytes(g_stateFile + ".1-0-0.whole.tmp", "[UpdateState]\r\n");
+  }
   try {
     TMemIniFile store(g_stateFile);
     store.WriteInteger("UpdateState", "PendingFlag", g_cycle);
@@ -191,11 +198,11 @@ TEST(ModuleCycles, LeaveNoHandlesGdiObjectsOrMemoryBehind) {
   const ScratchUserKey userKey;  // start-up writes the product key
   const ScratchFolder folder;
   g_stateFile = folder / "BST_UpdateInfo.ini";
-  filereplace::Calls calls = filereplace::Seam().System();
-  calls.fault = FailPlannedSteps;
-  calls.route = SeeRoute;
-  calls.sleep = NoPause;
-  const ScopedSeamOverride<filereplace::Calls> seam(filereplace::Seam(), calls);
+  FileReplaceCalls calls = FileReplaceSeam().System();
+  calls.Fault = FailPlannedSteps;
+  calls.RouteTaken = SeeRoute;
+  calls.Sleep = NoPause;
+  const ScopedSeamOverride<FileReplaceCalls> seam(FileReplaceSeam(), calls);
 
   auto cycles = [](int count) {
     for (int i = 0; i < count; ++i, ++g_cycle) ASSERT_EQ(RunModules(ToolModules(), SaveOnce), 0);

@@ -28,6 +28,7 @@
 #include "runtime/ErrorReport.h"
 #include "runtime/ErrorReportTesting.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestFiles.h"
 
 TEST(ErrorReport, OnlyAStationKnownToBeInvisibleGoesWithoutBoxes) {
   const WindowStationHandle made(CreateWindowStationA(nullptr, 0, WINSTA_ALL_ACCESS, nullptr));
@@ -173,6 +174,28 @@ TEST_F(UnseenErrors, GoToTheStandardErrorHandle) {
 
   SetStdHandle(STD_ERROR_HANDLE, nullptr);
   ReportError(text_, "Application Error", MB_OK | MB_ICONSTOP);
+}
+
+// A write takes at most 64 KiB, so a longer text goes out in several. None may lose a byte
+// at a chunk's edge, the last one least of all. Each length is the text's with its CR LF.
+TEST_F(UnseenErrors, ATextOfSeveralWritesReachesTheFileWhole) {
+  constexpr std::size_t kChunk = 0x10000;
+  const ScratchFolder scratch;
+  for (const std::size_t length : {kChunk - 1, kChunk, kChunk + 1, 2 * kChunk + 1}) {
+    std::string text(length - 2, '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+    const std::string name = scratch / ("standard-error-" + std::to_string(length) + ".txt");
+    {
+      const FileHandle file(CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr));
+      ASSERT_TRUE(file);
+      SetStdHandle(STD_ERROR_HANDLE, file.get());
+      ReportError(text, "Application Error", MB_OK | MB_ICONSTOP);
+      SetStdHandle(STD_ERROR_HANDLE, given_);
+    }
+    const std::string saved = ReadBytes(name);
+    EXPECT_EQ(saved.size(), length) << length << " bytes";
+    EXPECT_TRUE(saved == text + "\r\n") << length << " bytes: the text and its CR LF, in order";
+  }
 }
 
 namespace {

@@ -7,7 +7,8 @@
 
 #include <string>
 
-// "<drive>:\ProgramData\Tallowmere", its "\Updates" folder and the state file there.
+// "<drive>:\ProgramData\Tallowmere", its "\Updates" folder and the state file there, each
+// without a trailing backslash.
 std::string ProductDataOn(char drive);
 std::string UpdatesOn(char drive);
 std::string StateFileOn(char drive);

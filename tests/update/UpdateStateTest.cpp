@@ -23,9 +23,9 @@
 
 #include "filereplace/FileReplaceTesting.h"
 #include "handles/KernelHandles.h"
-#include "ini/MemIniFileTesting.h"
 #include "runtime/Exceptions.h"
 #include "update/UpdateState.h"
+#include "tests/support/ProductGround.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestFiles.h"
 
@@ -42,13 +42,15 @@ bool FolderExists(const std::string& path) {
   return false;
 }
 
-std::string UpdatesOn(char drive) { return std::string(1, drive) + ":\\ProgramData\\Tallowmere\\Updates\\"; }
+// The updates folder of tests/support/ProductGround.h, as GetUpdatesFolder names it: with
+// its trailing backslash.
+std::string UpdatesFolderOn(char drive) { return UpdatesOn(drive) + "\\"; }
 
 // A drive letter wrongly read from a path finds a folder wherever it looks, except on C:.
 std::vector<std::string> OnEveryDriveButC() {
   std::vector<std::string> folders;
   for (char drive = 'A'; drive <= 'Z'; ++drive)
-    if (drive != 'C') folders.push_back(UpdatesOn(drive));
+    if (drive != 'C') folders.push_back(UpdatesFolderOn(drive));
   return folders;
 }
 
@@ -62,17 +64,19 @@ TEST(UpdatesFolder, TheToolsDriveIsReadPastALongPathOrDevicePrefixAndAUncPathHas
     std::vector<std::string> folders;  // the updates folders that exist
     std::string expected;
   } const cases[] = {
-      {"E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesOn('E')}, UpdatesOn('E')},
-      {"E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesOn('D')}, ""},
-      {"E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesOn('C'), UpdatesOn('E')}, UpdatesOn('C')},
-      {"\\\\?\\E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesOn('E')}, UpdatesOn('E')},
-      {"\\\\?\\E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesOn('D')}, ""},
-      {"\\\\?\\E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesOn('C'), UpdatesOn('E')}, UpdatesOn('C')},
-      {"\\\\.\\E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesOn('E')}, UpdatesOn('E')},
-      {"\\\\.\\E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesOn('D')}, ""},
+      {"E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesFolderOn('E')}, UpdatesFolderOn('E')},
+      {"E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesFolderOn('D')}, ""},
+      {"E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesFolderOn('C'), UpdatesFolderOn('E')},
+       UpdatesFolderOn('C')},
+      {"\\\\?\\E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesFolderOn('E')}, UpdatesFolderOn('E')},
+      {"\\\\?\\E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesFolderOn('D')}, ""},
+      {"\\\\?\\E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesFolderOn('C'), UpdatesFolderOn('E')},
+       UpdatesFolderOn('C')},
+      {"\\\\.\\E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesFolderOn('E')}, UpdatesFolderOn('E')},
+      {"\\\\.\\E:\\Brambleset\\ResetPendingUpdate.exe", {UpdatesFolderOn('D')}, ""},
       {"\\\\server\\share\\ResetPendingUpdate.exe", OnEveryDriveButC(), ""},
       {"\\\\?\\UNC\\server\\share\\ResetPendingUpdate.exe", OnEveryDriveButC(), ""},
-      {"\\\\?\\UNC\\server\\share\\ResetPendingUpdate.exe", {UpdatesOn('C')}, UpdatesOn('C')},
+      {"\\\\?\\UNC\\server\\share\\ResetPendingUpdate.exe", {UpdatesFolderOn('C')}, UpdatesFolderOn('C')},
       {"\\\\.\\UNC\\server\\share\\ResetPendingUpdate.exe", OnEveryDriveButC(), ""},
       {"\\\\?\\Volume{0b1c2d3e-0000-0000-0000-100000000000}\\ResetPendingUpdate.exe", OnEveryDriveButC(), ""},
       {"", OnEveryDriveButC(), ""},
@@ -108,9 +112,9 @@ TEST(UpdatesFolder, NeverRaisesAndGivesTheFolderAsFarAsItWasMade) {
     int throwAt;  // which probe throws: C:'s test, the tool's path, E:'s test
     std::string expected;
   } const cases[] = {
-      {"the test of C:'s folder", 1, UpdatesOn('C')},
-      {"the tool's path", 2, UpdatesOn('C')},
-      {"the test of the tool drive's folder", 3, UpdatesOn('E')},
+      {"the test of C:'s folder", 1, UpdatesFolderOn('C')},
+      {"the tool's path", 2, UpdatesFolderOn('C')},
+      {"the test of the tool drive's folder", 3, UpdatesFolderOn('E')},
   };
   for (const Case& c : cases) {
     g_probes = 0;
@@ -140,9 +144,9 @@ TEST(WritePendingUpdateState, AMomentsHoldIsWaitedForAndAFileStillHeldIsLeftAlon
   const std::string file = folder / "BST_UpdateInfo.ini";
   const std::string old = "[Main]\r\nVersion=4.2\r\n\r\n[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n\r\n";
   const std::string reset = "[Main]\r\nVersion=4.2\r\n\r\n[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n";
-  filereplace::Calls calls = filereplace::Seam().System();
-  calls.sleep = CountPause;
-  const ScopedSeamOverride<filereplace::Calls> seam(filereplace::Seam(), calls);
+  FileReplaceCalls calls = FileReplaceSeam().System();
+  calls.Sleep = CountPause;
+  const ScopedSeamOverride<FileReplaceCalls> seam(FileReplaceSeam(), calls);
   constexpr DWORD kNoOne = 0;
   constexpr DWORD kReadersAndWriters = FILE_SHARE_READ | FILE_SHARE_WRITE;
   struct Case {
@@ -216,13 +220,13 @@ TEST(WritePendingUpdateState, AFileHeldAtTheSaveFailsItWithNothingReplaced) {
   g_file = folder / "BST_UpdateInfo.ini";
   const std::string old = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n\r\n";
   g_theirs = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg2.exe\r\n\r\n";
-  filereplace::Calls saveCalls = filereplace::Seam().System();
-  saveCalls.sleep = CountPause;
-  saveCalls.fault = OtherProgramAtCheck;
-  const ScopedSeamOverride<filereplace::Calls> saveSeam(filereplace::Seam(), saveCalls);
-  ini::Calls loadCalls = ini::Seam().System();
-  loadCalls.createFile = HoldBeforeReread;
-  const ScopedSeamOverride<ini::Calls> loadSeam(ini::Seam(), loadCalls);
+  FileReplaceCalls saveCalls = FileReplaceSeam().System();
+  saveCalls.Sleep = CountPause;
+  saveCalls.Fault = OtherProgramAtCheck;
+  const ScopedSeamOverride<FileReplaceCalls> saveSeam(FileReplaceSeam(), saveCalls);
+  FileReplaceCalls loadCalls = saveCalls;
+  loadCalls.CreateFileA = HoldBeforeReread;
+  const ScopedSeamOverride<FileReplaceCalls> loadSeam(FileReplaceSeam(), loadCalls);
   struct Case {
     const char* name;
     Other other;
@@ -268,15 +272,128 @@ TEST(WritePendingUpdateState, AFileThatMayNotBeReadIsLeftAloneAtOnce) {
   const std::string file = folder / "BST_UpdateInfo.ini";
   const std::string old = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n\r\n";
   WriteBytes(file, old);
-  filereplace::Calls saveCalls = filereplace::Seam().System();
-  saveCalls.sleep = CountPause;
-  const ScopedSeamOverride<filereplace::Calls> saveSeam(filereplace::Seam(), saveCalls);
-  ini::Calls loadCalls = ini::Seam().System();
-  loadCalls.createFile = DenyAccess;
-  const ScopedSeamOverride<ini::Calls> loadSeam(ini::Seam(), loadCalls);
+  FileReplaceCalls saveCalls = FileReplaceSeam().System();
+  saveCalls.Sleep = CountPause;
+  const ScopedSeamOverride<FileReplaceCalls> saveSeam(FileReplaceSeam(), saveCalls);
+  FileReplaceCalls loadCalls = saveCalls;
+  loadCalls.CreateFileA = DenyAccess;
+  const ScopedSeamOverride<FileReplaceCalls> loadSeam(FileReplaceSeam(), loadCalls);
   g_pauses = 0;
   g_releaseAt = 0;
   EXPECT_NO_THROW(WritePendingUpdateState(file, 0, ""));
   EXPECT_EQ(g_pauses, 0);
   EXPECT_EQ(ReadBytes(file), old);
+}
+
+namespace {
+
+// The first read's ReadFile refused by a byte-range lock until the `releaseAt`-th pause.
+bool g_readLocked = false;
+BOOL WINAPI ReadUnlessLocked(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED overlapped) {
+  if (g_readLocked) return SetLastError(ERROR_LOCK_VIOLATION), FALSE;
+  return ReadFile(file, buffer, size, read, overlapped);
+}
+void WINAPI UnlockAtPause(DWORD) {
+  if (++g_pauses == g_releaseAt) g_readLocked = false;
+}
+
+}  // namespace
+
+// LockFileEx (learn.microsoft.com): an exclusive lock makes another handle's ReadFile fail
+// with ERROR_LOCK_VIOLATION. The locker is saving the file, which takes a moment: the
+// first read waits for it within the budget, as for a sharing violation, and a file still
+// locked once the pauses are spent is left alone. Wine enforces no lock between handles,
+// so the read answers through the seam.
+TEST(WritePendingUpdateState, ALockAtTheFirstReadIsWaitedForAsAHold) {
+  const ScratchFolder folder;
+  const std::string file = folder / "BST_UpdateInfo.ini";
+  const std::string old = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n\r\n";
+  const std::string reset = "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n";
+  FileReplaceCalls calls = FileReplaceSeam().System();
+  calls.ReadFile = ReadUnlessLocked;
+  calls.Sleep = UnlockAtPause;
+  const ScopedSeamOverride<FileReplaceCalls> seam(FileReplaceSeam(), calls);
+  struct Case {
+    const char* name;
+    int releaseAt;
+    std::string expected;
+    int pauses;
+  } const cases[] = {
+      {"unlocked at the first pause", 1, reset, 1},
+      {"unlocked at the last pause", 5, reset, 5},
+      {"locked past the budget", 0, old, 5},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(file, old);
+    g_readLocked = true;
+    g_pauses = 0;
+    g_releaseAt = c.releaseAt;
+    EXPECT_NO_THROW(WritePendingUpdateState(file, 0, "")) << c.name;
+    g_readLocked = false;
+    EXPECT_EQ(ReadBytes(file), c.expected) << c.name;
+    EXPECT_EQ(g_pauses, c.pauses) << c.name;
+  }
+}
+
+// A FAT volume's replacing rename deletes the target, then renames; a power loss between
+// the two leaves the whole temporary file and no target. The save marks its temporary
+// file whole (".whole.tmp") only once it is written and flushed, so the next run puts
+// such a file back and resets it, where an unmarked leftover may be part-written and is
+// only removed. The states are made by hand: no seam.
+TEST(WritePendingUpdateState, AWholeLeftoverBecomesTheMissingFileAgain) {
+  const ScratchFolder folder;
+  const std::string file = folder / "BST_UpdateInfo.ini";
+  const std::string kept = "[Main]\r\nOther=keep\r\nChannel=beta\r\n\r\n[UpdateState]\r\nPendingFlag=1\r\n\r\n";
+  const std::string older = "[Main]\r\nOther=old\r\n\r\n";
+  const std::string keptReset = "[Main]\r\nOther=keep\r\nChannel=beta\r\n\r\n[UpdateState]\r\nPendingFlag=0\r\n"
+                                "PendingFN=\r\n\r\n";
+  const std::string fresh = "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n";
+  const std::string whole = file + ".1a2b-0-0.whole.tmp";
+  const std::string olderWhole = file + ".1a2b-1-0.whole.tmp";
+  const std::string partWritten = file + ".1a2b-0-0.tmp";
+  struct Leftover {
+    std::string path;
+    std::string bytes;
+    int ageSeconds;  // how long before the run it was last written
+  };
+  struct Case {
+    const char* name;
+    bool targetThere;
+    std::vector<Leftover> leftovers;
+    std::string expected;
+  } const cases[] = {
+      {"a whole leftover, no target", false, {{whole, kept, 0}}, keptReset},
+      {"a part-written leftover, no target", false, {{partWritten, kept, 0}}, fresh},
+      {"the newest of two whole leftovers", false, {{olderWhole, older, 60}, {whole, kept, 0}}, keptReset},
+      {"a whole leftover beside its target", true, {{whole, older, 0}}, keptReset},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& name : FolderEntries(folder.Path())) RemoveTree(folder / name);
+    if (c.targetThere) WriteBytes(file, kept);
+    for (const Leftover& leftover : c.leftovers) {
+      WriteBytes(leftover.path, leftover.bytes);
+      const FileHandle handle(CreateFileA(leftover.path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                          0, nullptr));
+      FILETIME now;
+      GetSystemTimeAsFileTime(&now);
+      ULARGE_INTEGER time = {{now.dwLowDateTime, now.dwHighDateTime}};
+      time.QuadPart -= static_cast<ULONGLONG>(leftover.ageSeconds) * 10'000'000;
+      const FILETIME written = {time.LowPart, time.HighPart};
+      ASSERT_TRUE(SetFileTime(handle.get(), nullptr, nullptr, &written)) << c.name;
+    }
+    EXPECT_NO_THROW(WritePendingUpdateState(file, 0, "")) << c.name;
+    EXPECT_EQ(ReadBytes(file), c.expected) << c.name;
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"BST_UpdateInfo.ini"}) << c.name;
+  }
+  // A whole leftover that another process holds is that save's own, still under way:
+  // neither put back nor removed.
+  for (const std::string& name : FolderEntries(folder.Path())) RemoveTree(folder / name);
+  WriteBytes(whole, kept);
+  {
+    const FileHandle holder(CreateFileA(whole.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder);
+    EXPECT_NO_THROW(WritePendingUpdateState(file, 0, ""));
+  }
+  EXPECT_EQ(ReadBytes(file), fresh);
+  EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"BST_UpdateInfo.ini", "BST_UpdateInfo.ini.1a2b-0-0.whole.tmp"}));
 }

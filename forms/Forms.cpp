@@ -1,4 +1,4 @@
-#include "classlib/Forms.h"
+#include "forms/Forms.h"
 
 #include <windowsx.h>
 

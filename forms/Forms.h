@@ -1,6 +1,6 @@
 #pragma once
-// TForm: a top-level window of the class library with a menu bar (Menu) and a context
-// menu (PopupMenu), in the VCL's manner:
+// TForm: a top-level window over the class library, for the menu demo and the tests. It
+// has a menu bar (Menu) and a context menu (PopupMenu), in the VCL's manner:
 // - its menus' messages go to HandleMenuMessage (owner-drawn items, mnemonics, the state an
 //   opening menu shows);
 // - WM_COMMAND of a menu item, from a click (notification 0) or an accelerator (1), runs

@@ -2,13 +2,15 @@
 // and where the context menu opens. The form stays hidden; the keys' modifiers are the
 // thread's keyboard state (SetKeyboardState), as GetKeyState reads it for a message.
 
-#include "classlib/Forms.h"
+#include "forms/Forms.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
 #include <string>
+
+#include "tests/classlib/Surface.h"
 
 namespace {
 
@@ -159,6 +161,22 @@ TEST_F(ShortCutForm, AMenuOrAcceleratorCommandRunsItsItemAControlsNotificationNo
                  MAKEWPARAM(items[c.item]->Command(), c.notification), control);
     EXPECT_EQ(clicks[c.item], c.runs ? 1 : 0) << c.name;
   }
+}
+
+// A class brush may be a system colour's index plus one
+// (https://learn.microsoft.com/en-us/windows/win32/api/winuser/ns-winuser-wndclassa,
+// hbrBackground), and DefWindowProc erases with it. Wine's default colours give the window
+// and the menu the same white. So the erased pixel alone cannot tell which index the class
+// names, and the brush is read back as well.
+TEST(FormWindowClass, ErasesTheClientAreaInTheSystemsWindowColour) {
+  TForm form;
+  form.Create("FormWindowClass", {10, 10, 110, 110});
+  ASSERT_NE(form.Handle(), nullptr);
+  const DibSurface surface(8, 8, RGB(1, 2, 3));
+  EXPECT_NE(SendMessageA(form.Handle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(surface.dc()), 0), 0);
+  EXPECT_EQ(surface.Pixel(4, 4), GetSysColor(COLOR_WINDOW));
+  EXPECT_EQ(GetClassLongPtrA(form.Handle(), GCLP_HBRBACKGROUND), static_cast<ULONG_PTR>(COLOR_WINDOW + 1))
+      << "the window colour's index plus one";
 }
 
 TEST(ContextMenuPoint, TheClientAreaSignedOrItsCornerForTheKeyboardElseNone) {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "classlib/RegIniFile.h"
+#include "registry/RegIniFile.h"
 #include "runtime/Exceptions.h"
 #include "tests/support/ScratchRegistry.h"
 

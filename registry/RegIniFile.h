@@ -18,7 +18,6 @@
 #include <string_view>
 
 #include "handles/KernelHandles.h"
-#include "runtime/ModuleRunner.h"
 
 class TRegIniFile {
 public:
@@ -39,6 +38,3 @@ public:
 private:
   RegKey key_;
 };
-
-// The registry classes' place in the start-up order; they start nothing.
-extern const ModuleEntry kRegistryModule;

@@ -10,8 +10,8 @@
 
 #include <memory>
 
-#include "classlib/Forms.h"
 #include "classlib/Menus.h"
+#include "forms/Forms.h"
 #include "runtime/Exceptions.h"
 #include "runtime/ModuleRunner.h"
 #include "tests/support/MessageBoxes.h"

@@ -1,4 +1,4 @@
-#include "classlib/RegIniFile.h"
+#include "registry/RegIniFile.h"
 
 #include <windows.h>
 
@@ -87,5 +87,3 @@ void TRegIniFile::WriteInteger(std::string_view section, std::string_view ident,
                                std::int32_t value) {
   WriteString(section, ident, IntToStr(value));
 }
-
-const ModuleEntry kRegistryModule = {"Registry", nullptr, nullptr};
