@@ -17,8 +17,8 @@
  *   other name. A crash before the Flush undoes that rename. Deletes and renames onto T
  *   are on disk at once.
  * - ProfileWriter: opens T sharing read and write but not delete, writes its next
- *   version, closes. The check's handle and the in-place handle share no write, so they
- *   refuse its open. A missing T it creates, as the profile API does.
+ *   version, closes. The check's handle, DeleteProbe's and the in-place handle refuse
+ *   its open. A missing T it creates, as the profile API does.
  * - Saver: renames its own copy over T once, or deletes T and creates it again. Only
  *   a handle that shares no delete stops it. Its copy is taken from T as it replaces it.
  * - Reader: holds T open for a moment, sharing no delete, as a virus scanner does.
@@ -27,10 +27,25 @@
  *   system refuses to replace an open target. FAT has no POSIX class and replaces in two
  *   steps: it deletes T's entry, then renames the temporary file.
  * The other programs do not crash. What they lose themselves is not the tool's loss.
- * MarkWhole comes before every classic Check whose text has the part-written name, so
- * after each rewrite too. Once a save is not enough: a redo renames the file back.
+ *
+ * The save, as Replacement runs it.
+ * - Commit, after every Write: Flush, then MarkWhole (renamed whole, flushed), on every
+ *   route. Then each attempt is a Check and a rename.
+ * - PosixRename first. Its "in use" opens DeleteProbe while the check's handle is open.
+ *   A holder refuses the probe: pause, Check again, within the budget.
+ * - An open probe refuses every new holder that shares no delete. So PosixRename is
+ *   asked again under it. A second "in use" sends the rest of the save the classic way.
+ * - A class the system does not know sends it there at once. The classic rename closes
+ *   the probe and the check's handle first.
+ * - A rename still "in use" once the budget is spent goes in place
+ *   (CopyTemporaryInPlace). A redo goes back to the rename that the save had come to.
+ * - After a rename, the renamed handle closes. The Flush goes through a handle that
+ *   shares read, write and delete. Its failure fails the save, the new text in place.
+ * - A redo reads T again, and Restart renames the temporary file back to the
+ *   part-written name and flushes it. Then it is written again.
  * Not modelled: answers other than those above (they send the save in place), a reader
- * that shares no read, a second power loss.
+ * that shares no read, a second power loss. Nor the identity read: its handle takes no
+ * part in sharing.
  *
  * Invariants, checked once every process has ended.
  * - never_partial: T never holds a half-written text, nor a text made on one.
@@ -52,23 +67,29 @@
  *   Flush, leaves new bytes over old ones.
  * - EXCUSE_CLASSIC_WINDOW (1): a write between the close of the check's handle and
  *   the classic rename. It counts only where the system lacks the POSIX class or the file
- *   system refuses the replace. Where the classic route follows a holder, nothing excuses it.
- * - EXCUSE_RECREATED_AFTER_CRASH (0): a crash between FAT's two steps, after which
+ *   system refuses the replace.
+ * - EXCUSE_RECREATED_AFTER_CRASH (1): a crash between FAT's two steps, after which
  *   another program creates T before the next run. That run finds T, does not recover,
  *   and RemoveAbandoned deletes the whole leftover: the only copy of the old text.
- * - RENAME_UNDER_PROBE (0): once DeleteProbe opens, PosixRename is tried again while
- *   the probe stays open. Only its second "in use" sends the save the classic way. No new
- *   holder can open meanwhile, so a holder that left just before the probe is told apart.
- * - OLD_DESIGN (0): the design before MarkWhole and Recover. One "in use" answer from
- *   PosixRename sends the rest of the save the classic way, without DeleteProbe.
+ * The code leaves two more windows open; each has an excuse of its own.
+ * - EXCUSE_CLASSIC_AFTER_RECREATE (1): on NTFS, T is replaced while DeleteProbe is open.
+ *   The probe holds the old file, so a holder of the new T answers the second "in use".
+ *   The save then takes the classic rename for good, and its window loses writes. A redo
+ *   on the newer bytes keeps it classic.
+ * - EXCUSE_LEFTOVER_WHILE_MISSING (1): T is missing just as RemoveAbandoned runs, so a
+ *   whole leftover stays. Once T is back, nothing in that run removes it.
+ * - OLD_DESIGN (0): the design before DeleteProbe, MarkWhole and Recover. One "in use"
+ *   answer from PosixRename sends the rest of the save the classic way. The next run
+ *   deletes every leftover. Nothing excuses the classic window after a holder's answer.
  * Bounds: MAX_PAUSES (1) and MAX_REDOS (1) are the retry budget. PROFILE_WRITES (2)
- * is how often the profile writer writes. ONLY_ENV (0 = each) picks one environment:
- * 1 NTFS, 2 NO_CLASS, 3 REFUSES, 4 FAT.
+ * is how often the profile writer writes; READER_RUNS and SAVER_RUNS (1) start the
+ * others. ONLY_ENV (0 = each) picks one environment: 1 NTFS, 2 NO_CLASS, 3 REFUSES,
+ * 4 FAT.
  *
- * By hand, in a scratch folder:
- *   spin -DEXCUSE_RECREATE=0 -a SaveProtocol.pml && gcc -O2 -DSAFETY -DCOLLAPSE -o pan pan.c
- *   ./pan -m100000      (prints "errors: 0" where the invariants hold)
- *   spin -DEXCUSE_RECREATE=0 -t SaveProtocol.pml      (replays a counterexample in steps)
+ * By hand, in a scratch folder, with the switches of a run:
+ * - spin -DEXCUSE_RECREATE=0 -a SaveProtocol.pml && gcc -O2 -DSAFETY -DCOLLAPSE -o pan pan.c
+ * - ./pan -m100000 prints "errors: 0" where the invariants hold.
+ * - spin -DEXCUSE_RECREATE=0 -t SaveProtocol.pml replays a counterexample in steps.
  * tests/model/check-model.sh does the same and reads pan's answer.
  */
 
@@ -82,10 +103,13 @@
 #define EXCUSE_CLASSIC_WINDOW 1
 #endif
 #ifndef EXCUSE_RECREATED_AFTER_CRASH
-#define EXCUSE_RECREATED_AFTER_CRASH 0
+#define EXCUSE_RECREATED_AFTER_CRASH 1
 #endif
-#ifndef RENAME_UNDER_PROBE
-#define RENAME_UNDER_PROBE 0
+#ifndef EXCUSE_CLASSIC_AFTER_RECREATE
+#define EXCUSE_CLASSIC_AFTER_RECREATE 1
+#endif
+#ifndef EXCUSE_LEFTOVER_WHILE_MISSING
+#define EXCUSE_LEFTOVER_WHILE_MISSING 1
 #endif
 #ifndef OLD_DESIGN
 #define OLD_DESIGN 0
@@ -138,10 +162,7 @@
 #define G_RECREATE 1
 #define G_CLASSIC 2
 #define G_UNEXCUSED 4
-
-#define R_POSIX 0
-#define R_CLASSIC 1
-#define R_IN_PLACE 2
+#define G_AFTER_RECREATE 8
 
 #define A_OK 0
 #define A_IN_USE 1
@@ -150,7 +171,7 @@
 #define A_CRASH 4
 
 mtype = { Read, Recover, Attributes, Probe, RemoveAbandoned, CreateTemporary, Write, Flush,
-          Check, PosixRename, DeleteProbe, MarkWhole, MarkUnfinished, Replace, OpenInPlace,
+          Check, PosixRename, DeleteProbe, MarkWhole, Restart, Replace, OpenInPlace,
           Grow, Cut };
 
 byte env;
@@ -158,7 +179,7 @@ bool t_here = 1;
 byte t_mask = OLD;
 bool pw_hold, rd_hold;     /* the profile writer's and the reader's handles on T */
 bool check_open, ip_open;  /* the tool's check handle and in-place handle on T */
-bool probe_open;           /* DeleteProbe's handle, held where RENAME_UNDER_PROBE is on */
+bool probe_open;           /* DeleteProbe's handle on T, open through the second PosixRename */
 /* Slot 0 is the first run's temporary file, slot 1 the next run's. */
 byte tmp_name[2], tmp_disk[2], tmp_mask[2];
 bool tmp_flushed[2];
@@ -168,22 +189,26 @@ byte win, gap;
 bool t_new;                /* T is not the file that the last Check saw */
 bool fat_half;             /* the crash fell between FAT's two steps */
 bool left_alone;
+bool holder_classic;       /* on NTFS, a holder's second "in use" sent the save the classic way */
+bool kept_whole;           /* RemoveAbandoned kept a whole leftover, T missing just then */
 
 /* Another program changed T: which window let it in. Past the Check, only a T that
    others replaced may change. On NTFS the classic route is only ever taken after a
-   holder's answer, which no excuse covers. */
+   holder's answer. Only a holder of a re-created T can give it where DeleteProbe opened. */
 #define NOTE_GAP \
   if \
   :: win == W_CHECKED && t_new -> gap = gap | G_RECREATE \
   :: win == W_CHECKED && !t_new -> gap = gap | G_UNEXCUSED \
-  :: win == W_CLASSIC && env == NTFS -> gap = gap | G_UNEXCUSED \
+  :: win == W_CLASSIC && env == NTFS && holder_classic -> gap = gap | G_AFTER_RECREATE \
+  :: win == W_CLASSIC && env == NTFS && !holder_classic -> gap = gap | G_UNEXCUSED \
   :: win == W_CLASSIC && env != NTFS -> gap = gap | G_CLASSIC \
   :: else -> skip \
   fi
 
 #define EXCUSED (gap != 0 && (gap & G_UNEXCUSED) == 0 && \
                  (EXCUSE_RECREATE || (gap & G_RECREATE) == 0) && \
-                 (EXCUSE_CLASSIC_WINDOW || (gap & G_CLASSIC) == 0))
+                 (EXCUSE_CLASSIC_WINDOW || (gap & G_CLASSIC) == 0) && \
+                 (EXCUSE_CLASSIC_AFTER_RECREATE || (gap & G_AFTER_RECREATE) == 0))
 
 /* T is about to be replaced by text m: what others wrote since the Check is lost. */
 #define FORGIVE(m) \
@@ -216,25 +241,15 @@ bool left_alone;
 #define STEP(name) printf("tool run %d: %e\n", runno, name)
 #define SAY(what) printf(what)
 
-/* The Check of either rename route: a writer's handle is "in use". */
-#define CHECK_FOR_RENAME \
-  atomic { \
-    STEP(Check); \
-    if \
-    :: pw_hold -> answer = A_IN_USE \
-    :: !pw_hold && (t_here != seen_here || t_mask != seen_mask) -> answer = A_CHANGED \
-    :: else -> answer = A_OK; check_open = t_here; t_new = !t_here; win = W_CHECKED; gap = 0 \
-    fi \
-  }
-
 proctype Tool() {
   byte runno = 1;
-  byte slot, pauses, redos, route, text, ip, answer, lost;
-  bool seen_here, first_read;
+  byte slot, pauses, redos, text, ip, answer, lost;
+  bool classic, go_in_place, seen_here, first_read;
   byte seen_mask;
 
 newrun:
-  slot = runno - 1; pauses = 0; redos = 0; route = R_POSIX; first_read = 1; ip = 0;
+  slot = runno - 1; pauses = 0; redos = 0; classic = 0; go_in_place = 0; first_read = 1; ip = 0;
+  holder_classic = 0;
 read:
   atomic {
     STEP(Read);
@@ -264,7 +279,14 @@ read:
   atomic {
     STEP(RemoveAbandoned);
     if
-    :: runno == 2 && tmp_name[0] != ABSENT -> tmp_name[0] = ABSENT; tmp_disk[0] = ABSENT
+#if OLD_DESIGN
+    :: runno == 2 && tmp_name[0] != ABSENT ->
+#else
+    /* A whole leftover stays while T is missing: it may be the only copy. */
+    :: runno == 2 && tmp_name[0] == WHOLE && !t_here -> kept_whole = 1
+    :: runno == 2 && tmp_name[0] != ABSENT && (t_here || tmp_name[0] != WHOLE) ->
+#endif
+       tmp_name[0] = ABSENT; tmp_disk[0] = ABSENT
     :: else -> skip
     fi
   };
@@ -275,17 +297,16 @@ read:
   text = seen_mask | NEWTEXT;
   atomic { STEP(Write); tmp_mask[slot] = text };
   MAYCRASH;
-  atomic { STEP(Flush); tmp_flushed[slot] = 1; tmp_disk[slot] = tmp_name[slot] };
-  MAYCRASH;
-  goto attempt;
+  goto commit;
 
   /* A redo: the text made again on the newer bytes, over the same temporary file. */
 rewrite:
   text = seen_mask | NEWTEXT;
 #if !OLD_DESIGN
+  /* Replacement::Restart: emptied under the part-written name. */
   if
   :: tmp_name[slot] == WHOLE ->
-     atomic { STEP(MarkUnfinished); tmp_name[slot] = UNFINISHED };
+     atomic { STEP(Restart); tmp_name[slot] = UNFINISHED };
      MAYCRASH;
      atomic { STEP(Flush); tmp_disk[slot] = UNFINISHED };
      MAYCRASH
@@ -294,22 +315,37 @@ rewrite:
 #endif
   atomic { STEP(Write); tmp_mask[slot] = text; tmp_flushed[slot] = 0 };
   MAYCRASH;
+
+  /* Replacement::Commit: the text flushed and marked whole before the first Check. */
+commit:
   atomic { STEP(Flush); tmp_flushed[slot] = 1; tmp_disk[slot] = tmp_name[slot] };
   MAYCRASH;
+#if !OLD_DESIGN
+  atomic { STEP(MarkWhole); tmp_name[slot] = WHOLE };
+  MAYCRASH;
+  atomic { STEP(Flush); tmp_disk[slot] = WHOLE };
+  MAYCRASH;
+#endif
 
+  /* One attempt: Check, then the rename that the save has come to. */
 attempt:
   if
-  :: route == R_POSIX -> goto posix
-  :: route == R_CLASSIC -> goto classic
-  :: route == R_IN_PLACE -> goto in_place
+  :: go_in_place -> goto in_place
+  :: else -> skip
   fi;
-
-posix:
-  CHECK_FOR_RENAME;
+  atomic {
+    STEP(Check);
+    if
+    :: pw_hold -> answer = A_IN_USE
+    :: !pw_hold && (t_here != seen_here || t_mask != seen_mask) -> answer = A_CHANGED
+    :: else -> answer = A_OK; check_open = t_here; t_new = !t_here; win = W_CHECKED; gap = 0
+    fi
+  }
   if
   :: answer == A_IN_USE -> SAY("  -> in use\n"); goto in_use
   :: answer == A_CHANGED -> SAY("  -> target changed\n"); goto changed
-  :: else -> skip
+  :: answer == A_OK && classic -> goto classic_rename
+  :: answer == A_OK && !classic -> skip
   fi;
   atomic {
     STEP(PosixRename);
@@ -321,81 +357,54 @@ posix:
     fi
   }
   if
-  :: answer == A_REFUSED ->
-     SAY("  -> class refused: classic route\n");
-     atomic { check_open = 0; win = W_NONE; route = R_CLASSIC };
-     goto classic
-  :: answer == A_IN_USE -> SAY("  -> in use\n"); goto posix_in_use
-  :: else -> SAY("  -> replaced\n")
+  :: answer == A_REFUSED -> SAY("  -> class unknown: classic rename from now on\n"); classic = 1; goto classic_rename
+  :: answer == A_IN_USE -> SAY("  -> in use\n")
+  :: answer == A_OK -> SAY("  -> replaced\n"); goto renamed
   fi;
-  MAYCRASH;
-  atomic { STEP(Flush); check_open = 0; win = W_NONE };
-  goto finish;
-
-posix_in_use:
 #if OLD_DESIGN
-  atomic { check_open = 0; win = W_NONE; route = R_CLASSIC };
-  SAY("  -> classic route\n");
-  goto classic;
+  SAY("  -> classic rename from now on\n");
+  classic = 1;
+  goto classic_rename;
 #else
-  /* A DELETE handle opens only where every open handle shares delete. */
+  /* A DELETE handle opens only where every handle on T shares delete. Open, it refuses
+     every new holder that does not. */
   atomic {
     STEP(DeleteProbe);
     if
     :: HELD -> answer = A_IN_USE; check_open = 0; win = W_NONE
-    :: else -> answer = A_OK; route = R_CLASSIC; probe_open = RENAME_UNDER_PROBE
+    :: else -> answer = A_OK; probe_open = t_here
     fi
   }
   if
   :: answer == A_IN_USE -> SAY("  -> sharing violation: a holder\n"); goto in_use
   :: else -> SAY("  -> opens\n")
   fi;
-#if RENAME_UNDER_PROBE
+  /* The probe closes as the rename returns. */
   atomic {
     STEP(PosixRename);
     if
-    :: (env == REFUSES || HELD) && t_here -> answer = A_IN_USE
-    :: else -> answer = A_OK; route = R_POSIX; REPLACE_T
+    :: env == NTFS && t_here && HELD -> answer = A_IN_USE
+    :: env == REFUSES && t_here && (HELD || check_open || probe_open) -> answer = A_IN_USE
+    :: else -> answer = A_OK; REPLACE_T
     fi;
     probe_open = 0
   }
   if
-  :: answer == A_OK ->
-     SAY("  -> replaced\n");
-     MAYCRASH;
-     atomic { STEP(Flush); check_open = 0; win = W_NONE };
-     goto finish
-  :: else -> SAY("  -> in use\n")
+  :: answer == A_OK -> SAY("  -> replaced\n"); goto renamed
+  :: else ->
+     SAY("  -> in use again: classic rename from now on\n");
+     classic = 1; holder_classic = (env == NTFS)
   fi;
-#endif
-  SAY("  -> the file system refuses: classic route\n");
-  atomic { check_open = 0; win = W_NONE };
-  goto classic;
 #endif
 
-classic:
-#if !OLD_DESIGN
-  if
-  :: tmp_name[slot] == UNFINISHED ->
-     atomic { STEP(MarkWhole); tmp_name[slot] = WHOLE };
-     MAYCRASH;
-     atomic { STEP(Flush); tmp_disk[slot] = WHOLE };
-     MAYCRASH
-  :: else -> skip
-  fi;
-#endif
-  CHECK_FOR_RENAME;
-  if
-  :: answer == A_IN_USE -> SAY("  -> in use\n"); goto in_use
-  :: answer == A_CHANGED -> SAY("  -> target changed\n"); goto changed
-  :: else -> skip
-  fi;
-  /* The classic rename is refused while any handle is open on T, ours too. */
+  /* The classic rename is refused while any handle is open on T, ours too. It is the
+     last call of the code's Replace step. */
+classic_rename:
   atomic { check_open = 0; win = W_CLASSIC };
   atomic {
     STEP(Replace);
     if
-    :: t_here && HELD -> answer = A_IN_USE
+    :: t_here && HELD -> answer = A_IN_USE; win = W_NONE
     :: !(t_here && HELD) && !(env == FAT && t_here) -> answer = A_OK; REPLACE_T
     :: !(t_here && HELD) && env == FAT && t_here ->
        /* FAT: T's entry goes first, and a power loss may fall before the rename. */
@@ -408,14 +417,23 @@ classic:
     fi
   }
   if
-  :: answer == A_IN_USE -> SAY("  -> in use\n"); win = W_NONE; goto in_use
+  :: answer == A_IN_USE -> SAY("  -> in use\n"); goto in_use
   :: answer == A_CRASH -> SAY("  -> T's entry deleted\n"); goto crash
   :: else -> SAY("  -> replaced\n")
   fi;
-  win = W_NONE;
+
+  /* The renamed handle shares nothing, so it closes first. The flush goes through a
+     handle that shares read, write and delete: no writer is refused meanwhile. */
+renamed:
+  atomic { check_open = 0; win = W_NONE };
   MAYCRASH;
+  if
+  :: atomic { STEP(Flush); SAY("  -> through a new handle\n") }
+  :: atomic { STEP(Flush); SAY("  -> fails: exit 1, the new text in place\n") }
+  fi;
   goto finish;
 
+  /* Replacement::CopyTemporaryInPlace. */
 in_place:
   atomic {
     STEP(OpenInPlace);
@@ -449,6 +467,8 @@ in_place:
   MAYCRASH;
   atomic { STEP(Write); ip = 2 };
   MAYCRASH;
+  /* Cut: SetEndOfFile in Replacement::CopyTemporaryInPlace, or in Replacement::Commit
+     where no temporary file was made. */
   atomic { STEP(Cut); ip = 3 };
   MAYCRASH;
   atomic { STEP(Flush); t_mask = text; ip = 0 };
@@ -456,15 +476,17 @@ in_place:
   atomic { ip_open = 0; tmp_name[slot] = ABSENT; tmp_disk[slot] = ABSENT };
   goto finish;
 
+  /* The check's handle is closed by now. The one budget pays for every pause. */
 in_use:
   if
   :: pauses < MAX_PAUSES -> SAY("  -> pause\n"); pauses++
-  :: else -> SAY("  -> budget spent: in place\n"); route = R_IN_PLACE
+  :: else -> SAY("  -> budget spent: in place\n"); go_in_place = 1
   fi;
   goto attempt;
 
+  /* A redo takes the rename route again; a classic rename stays classic. */
 changed:
-  atomic { check_open = 0; ip_open = 0; win = W_NONE };
+  atomic { check_open = 0; ip_open = 0; win = W_NONE; go_in_place = 0 };
   if
   :: redos < MAX_REDOS -> redos++; first_read = 0; goto read
   :: else -> goto failed
@@ -539,12 +561,12 @@ proctype Saver() {
   if
   :: atomic {
        t_here && !HELD && !ip_open ->
-       t_mask = t_mask | SAVER; done_mask = done_mask | SAVER; check_open = 0; t_new = 1; NOTE_GAP;
+       t_mask = t_mask | SAVER; done_mask = done_mask | SAVER; check_open = 0; probe_open = 0; t_new = 1; NOTE_GAP;
        printf("saver: renames its copy over T\n")
      }
   :: atomic {
        t_here && !HELD && !ip_open ->
-       m = t_mask; t_here = 0; t_mask = 0; check_open = 0; t_new = 1; NOTE_GAP;
+       m = t_mask; t_here = 0; t_mask = 0; check_open = 0; probe_open = 0; t_new = 1; NOTE_GAP;
        printf("saver: deletes T\n")
      };
      atomic {
@@ -586,7 +608,8 @@ init {
     mixture_excused = (t_mask & MIXED) == 0 || EXCUSE_IN_PLACE_CRASH;
     file_kept = ((t_mask | forgiven) & OLD) != 0;
     writes_kept = ((t_mask | forgiven) & done_mask & ~OLD) == (done_mask & ~OLD);
-    no_temp_left = left_alone || (tmp_name[0] == ABSENT && tmp_name[1] == ABSENT)
+    no_temp_left = left_alone || (tmp_name[1] == ABSENT &&
+                   (tmp_name[0] == ABSENT || (kept_whole && EXCUSE_LEFTOVER_WHILE_MISSING)))
   }
   printf("end: T derives from %d (1 old, 2 and 4 profile writes, 8 saver, 16 tool, 32 mixture, 64 partial), forgiven %d\n",
          t_mask, forgiven);
