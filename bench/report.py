@@ -178,12 +178,17 @@ def wine_section(results_folder):
     large_bytes = int((results_folder / "wine-large-bytes.txt").read_text())
     median = {("small", r["name"]): r["median"] * 1000 for r in small}
     median.update({("large", r["name"]): r["median"] * 1000 for r in large})
+    for label in ("pending", "disk"):
+        path = results_folder / f"wine-{label}.json"
+        if path.exists():
+            median.update({(label, r["name"]): r["median"] * 1000 for r in json.loads(path.read_text())})
     huge_path = results_folder / "wine-huge.json"
     huge = json.loads(huge_path.read_text()) if huge_path.exists() else []
     median.update({("huge", r["name"]): r["median"] * 1000 for r in huge})
     runs = small[0]["runs"]
-    header = "| program | 44-byte file: median ms | %.0f MiB file: median ms |" % (large_bytes / MIB)
-    rule = "|---|---:|---:|"
+    header = ("| program | 44-byte file, already reset: median ms | pending 64-byte file | the same, on a disk | "
+              "%.0f MiB file: median ms |" % (large_bytes / MIB))
+    rule = "|---|---:|---:|---:|---:|"
     if huge:
         huge_bytes = int((results_folder / "wine-huge-bytes.txt").read_text())
         header += " %.0f MiB file: median ms (%d runs) |" % (huge_bytes / MIB, huge[0]["runs"])
@@ -194,10 +199,11 @@ def wine_section(results_folder):
              "EmptyImports": "empty program with the tool's imports",
              "ResetPendingUpdate": "**ResetPendingUpdate.exe**",
              "ProfileWrite": "WritePrivateProfileStringA program",
-             "PlainCopy": "plain copy: read whole, written beside, renamed over (imports KERNEL32 only)",
+             "PlainCopy": "plain copy: read whole, written beside, renamed over (imports in the list below)",
              "PlainCopyCheck": "the same plain copy, reading the file again and comparing it before the rename"}
     for name, title in names.items():
-        cells = [median.get((label, name)) for label in (("small", "large", "huge") if huge else ("small", "large"))]
+        labels = ("small", "pending", "disk", "large") + (("huge",) if huge else ())
+        cells = [median.get((label, name)) for label in labels]
         lines.append(f"| {title} | " + " | ".join(format_ms(c) if c else "–" for c in cells) + " |")
     emulated = results_folder / "wine32"
     if (emulated / "wine-small.json").exists():
@@ -205,16 +211,17 @@ def wine_section(results_folder):
         large32 = json.loads((emulated / "wine-large.json").read_text())[0]
         lines.append(f"| ResetPendingUpdate.exe, the shipped 32-bit build, under Debian's 32-bit Wine of the "
                      f"same version, which qemu-i386 emulates ({small32['runs']} runs) | {format_ms(small32['median'] * 1000)} | "
-                     f"{format_ms(large32['median'] * 1000)} |" + (" – |" if huge else ""))
+                     f"– | – | {format_ms(large32['median'] * 1000)} |" + (" – |" if huge else ""))
     lines.append("")
-    lines.append(f"Medians of {runs} runs each after 3 warm-up runs, the programs' runs interleaved; the "
-                 "file is put back before every run, in an updates folder on a memory-backed file system.")
+    lines.append(f"Medians of {runs} runs each after 3 warm-up runs, the programs' runs interleaved. The "
+                 "file is put back before every run. The updates folder is on a memory-backed file system, "
+                 "but for the column \"on a disk\", which is the build's own disk.")
     if (emulated / "wine-small.json").exists():
         lines += ["", "The 32-bit build runs here only under user-mode emulation of the whole 32-bit Wine, "
                   "which dominates its time: its line is a report, and no target judges it."]
     lines += ["", "The tool's start-up must create the glyph image lists, so it loads COMCTL32, and with it "
               "USER32 and GDI32. Under Wine, loading and starting those libraries takes longer than the "
-              "whole run of the WritePrivateProfileStringA program, which loads KERNEL32 alone: compare the "
+              "whole run of the WritePrivateProfileStringA program, which loads KERNEL32 and msvcrt: compare the "
               "program that only imports COMCTL32. The tool's own work is its difference from the empty "
               "program with its imports."]
     programs = (results_folder / "wine-programs.txt").read_text().strip().splitlines()
@@ -380,14 +387,21 @@ def main():
                 out.append(f"| the check's second read adds at most 10% of the plain copy's time under Wine "
                            f"({mib:.0f} MiB file) | {format_ms(check)} ms with it vs {format_ms(copy)} ms without | "
                            f"{added * 100:+.0f}% | {verdict(added <= 0.10)} |")
-        for label, title in (("small", "44-byte file"), ("large", f"{large_bytes / MIB:.0f} MiB file")):
+        rows = (("small", "44-byte file, already reset"), ("pending", "pending 64-byte file"),
+                ("disk", "pending 64-byte file, the updates folder on a disk"),
+                ("large", f"{large_bytes / MIB:.0f} MiB file"))
+        for label, title in rows:
             tool, empty = median.get((label, "ResetPendingUpdate")), median.get((label, "EmptyImports"))
             profile = median.get((label, "ProfileWrite"))
             if label == "small" and tool and empty:
                 r = tool / empty
                 out.append(f"| tool's run within 1.10x the empty program with its imports ({title}) | "
                            f"{format_ms(tool)} ms vs {format_ms(empty)} ms | {r:.2f}x | {verdict(r <= 1.10)} |")
-            if tool and profile:
+            if label == "disk" and tool and empty:
+                out.append(f"| tool's run against the empty program with its imports ({title}: the flushes' cost) | "
+                           f"{format_ms(tool)} ms vs {format_ms(empty)} ms | {tool / empty:.2f}x | report |")
+            # On the file already reset the profile-API program writes nothing: judged on a pending one.
+            if tool and profile and label != "small":
                 r = tool / profile
                 floor = median.get((label, "GlyphListFloor"))
                 floor_text = (f" (a program that only imports COMCTL32, as creating the glyph lists at "
