@@ -14,7 +14,6 @@
 #include "filereplace/SaveSteps.h"
 
 using namespace filereplace::steps;
-using filereplace::Step;
 
 namespace {
 
@@ -113,7 +112,7 @@ void RecoverMissingTarget(const std::string& target) {
     newestTime = found.ftLastWriteTime;
   });
   // Without replacing: a file that another program made meanwhile is the newer one.
-  if (newest) Attempt(Step::Recover, [&] {
+  if (newest) Attempt(filereplace::Step::Recover, [&] {
       return RenameThrough(newest.get(), target, false, 0) && FlushFileBuffers(newest.get());
     });
 }

@@ -48,7 +48,7 @@ bool IsHold(DWORD error) { return IsInUse(error) || error == ERROR_LOCK_VIOLATIO
 }  // namespace
 
 void Replacement::FailCreate() const { Raise<EFCreateError>("Cannot create file " + target_); }
-void Replacement::FailChanged(bool relearn) const { throw TargetChanged{relearn}; }
+void Replacement::FailChanged(bool relearn) { throw TargetChanged{relearn}; }
 
 Replacement::Replacement(std::string target, const FileContent& original, RetryBudget& budget)
     : target_(std::move(target)), original_(&original), budget_(budget), finalFolder_(FinalFolderPathOf(target_)) {

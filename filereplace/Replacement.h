@@ -47,7 +47,7 @@ public:
 
 private:
   [[noreturn]] void FailCreate() const;
-  [[noreturn]] void FailChanged(bool relearn = false) const;
+  [[noreturn]] static void FailChanged(bool relearn = false);
   bool CreateTemporary(DWORD attributes, const LARGE_INTEGER* creationTime, const FileSecurity* security);
   void RemoveTemporary();
   bool MarkTemporaryWhole(bool whole);
