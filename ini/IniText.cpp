@@ -142,15 +142,14 @@ void IniDocument::Impl::Parse() {
   // The text ends at its first NUL. A std::string keeps a NUL after its bytes, so there
   // is always one, and strcspn stops there at the latest.
   const char* const text = source.c_str();
-  const char* const end = text + std::strlen(text);
   auto offset = [text](const char* at) { return Size32(static_cast<std::size_t>(at - text)); };
-  for (const char* p = text; p < end;) {
+  for (const char* p = text; *p != '\0';) {
     const char* const start = p;
     p += std::strcspn(p, "=\r\n");
     const char* const equals = *p == '=' ? p : nullptr;
     if (equals) p += std::strcspn(p, "\r\n");
     const std::string_view line = Trim({start, static_cast<std::size_t>(p - start)});
-    if (p < end) p += p[0] == '\r' && p[1] == '\n' ? 2 : 1;
+    if (*p != '\0') p += p[0] == '\r' && p[1] == '\n' ? 2 : 1;
     if (line.empty() || line.front() == ';') continue;
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
       const std::string_view name = Trim(line.substr(1, line.size() - 2));
