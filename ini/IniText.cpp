@@ -59,13 +59,13 @@ struct IniDocument::Impl {
   }
   std::string_view Name(const Section& section) const { return Text(section.name, section.nameSize); }
   std::string_view Whole(const Line& line) const { return Text(line.begin, line.end - (line.begin & ~kWritten)); }
+  // The key and the value of a line with '='; a loaded line's are trimmed.
   std::string_view Key(const Line& line) const {
-    const std::string_view key = Text(line.begin, line.equals - (line.begin & ~kWritten));
+    const std::string_view key = Whole(line).substr(0, line.equals - (line.begin & ~kWritten));
     return line.begin & kWritten ? key : Trim(key);
   }
   std::string_view Value(const Line& line) const {
-    const std::string& store = line.begin & kWritten ? written : source;
-    const std::string_view value(store.data() + line.equals + 1, line.end - line.equals - 1);
+    const std::string_view value = Whole(line).substr(line.equals + 1 - (line.begin & ~kWritten));
     return line.begin & kWritten ? value : Trim(value);
   }
 
