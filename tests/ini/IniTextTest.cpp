@@ -23,8 +23,9 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
 }
 
 // The saved text as Save() hands it on in pieces, which must add up to SaveToString()
-// (Save() gathers pieces in a buffer and hands long texts on alone, SaveToString() builds
-// one string) and to SavedSize() bytes. where names the document in each failure's message.
+// and to SavedSize() bytes. Save() gathers pieces in a buffer and hands long texts on
+// alone; SaveToString() builds one string. where names the document in each failure's
+// message.
 std::string Saved(const IniDocument& doc, const std::string& where) {
   std::string pieces;
   doc.Save([&pieces](const char* data, std::size_t size) { pieces.append(data, size); });
@@ -537,9 +538,9 @@ void ExpectSameAsModel(const std::string& text, const std::string& where) {
 
 }  // namespace
 
-// Every length of short texts, with line ends near and far apart, and longer texts whose
-// sizes lie on either side of powers of two and of 255: every line is read as the model
-// reads it, wherever it starts and ends.
+// Short texts cut at every length, with line ends near and far apart, and longer texts of
+// sizes beside powers of two and multiples of 255. Every line is read as the model reads
+// it, wherever it starts and ends.
 TEST(IniText, ArbitraryBytesReadAsThePlainModelReadsThem) {
   for (std::uint32_t seed = 1; seed <= 40; ++seed) {
     std::string noise = Noise(97, seed, true);
@@ -571,8 +572,8 @@ TEST(IniText, TheFirstNulEndsTheTextWhereverItIs) {
 }
 
 // Many names of few letters, a bracket and a byte above 0x7F, so that many differ only in
-// case: each reads as a plain map of folded names says, the last of a name winning, in
-// loaded texts and in written ones.
+// case. Each reads as a plain map of folded names says, the last of a name winning. That
+// holds in loaded texts and in written ones.
 TEST(IniText, NamesThatDifferOnlyInCase) {
   std::mt19937 random(5);
   std::uniform_int_distribution<int> length(0, 4);
