@@ -274,26 +274,25 @@ PROFILE = [
     "callgrind does not count.",
     "",
     "| file | lines | at %s: all | the load's parse | the save | now (%s): all | the load's parse | the save |"
-    % (EARLIER, "4f25096"),
+    % (EARLIER, "a759cff"),
     "|---|---:|---:|---:|---:|---:|---:|---:|",
-    "| many-sections 1M | 30,808 | 6.14 M | 4.56 M | 0.24 M | 11.76 M | 6.08 M | 4.16 M |",
-    "| one-section 1M | 55,773 | 4.60 M | 3.53 M | under 0.01 M | 18.20 M | 9.86 M | 7.03 M |",
-    "| duplicates 1M | 91,662 | 7.18 M | 5.59 M | 0.52 M | 29.98 M | 16.10 M | 12.40 M |",
-    "| long-lines 1M | 195 | 2.10 M | 1.02 M | under 0.01 M | 2.90 M | 0.76 M | 1.08 M |",
+    "| many-sections 1M | 30,808 | 6.14 M | 4.56 M | 0.24 M | 18.12 M | 12.30 M | 4.31 M |",
+    "| one-section 1M | 55,773 | 4.60 M | 3.53 M | under 0.01 M | 23.79 M | 15.11 M | 7.37 M |",
+    "| duplicates 1M | 91,662 | 7.18 M | 5.59 M | 0.52 M | 32.28 M | 17.93 M | 12.87 M |",
+    "| long-lines 1M | 195 | 2.10 M | 1.02 M | under 0.01 M | 10.57 M | 8.43 M | 1.08 M |",
     "",
-    "The load reads each line in turn. Two calls of the C library's strcspn find its first '=' and its end. "
-    "It is trimmed, and a line of a section is kept as 12 bytes: where its text begins and ends, and where "
-    "its first '=' is. A section is kept as its name and the range of its lines. Both lists are deques, "
-    "which grow without moving what they hold, so that the peak memory stays near their size. That is "
-    "180 to 200 instructions a line, a third of them in strcspn, and 12 bytes of memory a line "
-    "(duplicates: 11 bytes of text a line, peak memory about twice the file). A lookup scans the sections "
-    "from the last, then the lines of the section found, from its last. The save walks every line again "
-    "and trims its key and value: 125 to 135 instructions a line. A line with nothing trimmed around its "
-    "'=' goes as one piece. The pieces are gathered in a buffer of 256 KiB, and long texts go on their own. "
-    "Where lines are long (long-lines), the work is that of the bytes: strcspn takes 16 of them a step, "
-    "and the save copies each into the buffer.",
+    "The load reads each line in turn. Two plain loops find its first '=' and its end, a byte at a time: "
+    "about eight instructions a byte, few of them mispredicted. The line is trimmed, and a line of a section "
+    "is kept as 12 bytes: where its text begins and ends, and where its first '=' is. A section is kept as "
+    "its name and the range of its lines. Both lists are deques, which grow without moving what they hold, "
+    "so that the peak memory stays near their size. Where lines are short, a line costs 200 to 400 "
+    "instructions to load (duplicates: 11 bytes of text a line; many-sections: 34). It costs 12 bytes of "
+    "memory: the peak memory of duplicates is about twice the file. A lookup scans the sections from the "
+    "last, then the lines of the section found, from its last. The save walks every line again and trims "
+    "its key and value: 130 to 140 instructions a line. A line with nothing trimmed around its '=' goes as "
+    "one piece. The pieces are gathered in a buffer of 256 KiB, and long texts go on their own.",
     "",
-    "The engine at %s did a third to a half of that work. It classified the bytes 64 at a time, with "
+    "The engine at %s did a fifth to a third of that work. It classified the bytes 64 at a time, with "
     "vector instructions, and looked only at the lines that the classes singled out. It kept no record "
     "per line, found names through hash indices once lookups were many, and saved runs of lines already "
     "in their saved form straight from the loaded bytes. The tables below put its times beside ours." % EARLIER,
