@@ -25,8 +25,8 @@ bool IsPosixRenameUnknown(DWORD error) {
 }
 
 // Why a temporary file may not be made where a plain overwrite of the target still could
-// be: no right to add files to the folder, no room for a new one, a name too long once
-// suffixed or not valid there, a file system or redirector that cannot make it.
+// be. No right to add files to the folder, no room for a new one, a name too long once
+// suffixed or not valid there, or a file system or redirector that cannot make it.
 bool IsTemporaryRefusal(DWORD error) {
   switch (error) {
     case ERROR_ACCESS_DENIED:
