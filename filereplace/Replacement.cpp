@@ -79,7 +79,7 @@ Replacement::Replacement(std::string target, const FileContent& original, RetryB
                     security.Read(target_, look.get()) &&
                     Attempt(Step::Probe, [&] { return MayReplace(target_, security); }) == ERROR_SUCCESS;
   }
-  filereplace::leftovers::RemoveAbandoned(target_, finalFolder_);
+  filereplace::leftovers::RemoveAbandoned(target_, finalFolder_, original_->exists);
   const DWORD kept = exists ? attributes & kKeptAttributes : 0;
   if (!keepsWhatItIs || !CreateTemporary(kept ? kept : FILE_ATTRIBUTE_NORMAL, exists ? &times.CreationTime : nullptr,
                                          exists ? &security : nullptr))
