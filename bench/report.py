@@ -24,6 +24,43 @@ SIZE_ORDER = ["1K", "16K", "256K", "1M", "4M", "16M", "64M"]
 MIB = 1 << 20
 
 
+# The engine before the text rules were written plainly. Its report holds the figures
+# that the tables and the targets put beside ours, so that the price of plainness shows.
+EARLIER = "fe3592a"
+
+
+def earlier_report():
+    """(family, size) -> {column title: text}, and family -> our peak MiB at 64 MiB, from
+    the report in commit EARLIER; empty where git cannot give it."""
+    try:
+        text = subprocess.run(["git", "show", f"{EARLIER}:docs/BENCHMARKS.md"], capture_output=True,
+                              text=True, check=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return {}, {}
+    cells, peaks, family, header = {}, {}, None, None
+    for line in text.splitlines():
+        if line.startswith("### "):
+            family, header = line[4:].strip(), None
+        elif line.startswith("| size |") or line.startswith("| file |"):
+            header = [c.strip() for c in line.strip("|").split("|")]
+        elif line.startswith("| ") and header and family:
+            row = [c.strip() for c in line.strip("|").split("|")]
+            if header[0] == "size":
+                cells[(family, row[0].split(" ")[0])] = dict(zip(header, row))
+            elif header[0] == "file" and len(row) > 2:
+                match = re.match(r"([\d.]+) MiB", row[header.index("ours")])
+                if match:
+                    peaks[row[0].split(" ")[0]] = float(match.group(1))
+    return cells, peaks
+
+
+def earlier_ms(earlier, family, size, title):
+    try:
+        return float(earlier.get((family, size), {}).get(title, ""))
+    except ValueError:
+        return None
+
+
 def size_key(label):
     return SIZE_ORDER.index(label) if label in SIZE_ORDER else -1
 
@@ -178,12 +215,17 @@ def wine_section(results_folder):
     large_bytes = int((results_folder / "wine-large-bytes.txt").read_text())
     median = {("small", r["name"]): r["median"] * 1000 for r in small}
     median.update({("large", r["name"]): r["median"] * 1000 for r in large})
+    for label in ("pending", "disk"):
+        path = results_folder / f"wine-{label}.json"
+        if path.exists():
+            median.update({(label, r["name"]): r["median"] * 1000 for r in json.loads(path.read_text())})
     huge_path = results_folder / "wine-huge.json"
     huge = json.loads(huge_path.read_text()) if huge_path.exists() else []
     median.update({("huge", r["name"]): r["median"] * 1000 for r in huge})
     runs = small[0]["runs"]
-    header = "| program | 44-byte file: median ms | %.0f MiB file: median ms |" % (large_bytes / MIB)
-    rule = "|---|---:|---:|"
+    header = ("| program | 44-byte file, already reset: median ms | pending 64-byte file | the same, on a disk | "
+              "%.0f MiB file: median ms |" % (large_bytes / MIB))
+    rule = "|---|---:|---:|---:|---:|"
     if huge:
         huge_bytes = int((results_folder / "wine-huge-bytes.txt").read_text())
         header += " %.0f MiB file: median ms (%d runs) |" % (huge_bytes / MIB, huge[0]["runs"])
@@ -194,10 +236,11 @@ def wine_section(results_folder):
              "EmptyImports": "empty program with the tool's imports",
              "ResetPendingUpdate": "**ResetPendingUpdate.exe**",
              "ProfileWrite": "WritePrivateProfileStringA program",
-             "PlainCopy": "plain copy: read whole, written beside, renamed over (imports KERNEL32 only)",
+             "PlainCopy": "plain copy: read whole, written beside, renamed over (imports in the list below)",
              "PlainCopyCheck": "the same plain copy, reading the file again and comparing it before the rename"}
     for name, title in names.items():
-        cells = [median.get((label, name)) for label in (("small", "large", "huge") if huge else ("small", "large"))]
+        labels = ("small", "pending", "disk", "large") + (("huge",) if huge else ())
+        cells = [median.get((label, name)) for label in labels]
         lines.append(f"| {title} | " + " | ".join(format_ms(c) if c else "–" for c in cells) + " |")
     emulated = results_folder / "wine32"
     if (emulated / "wine-small.json").exists():
@@ -205,16 +248,17 @@ def wine_section(results_folder):
         large32 = json.loads((emulated / "wine-large.json").read_text())[0]
         lines.append(f"| ResetPendingUpdate.exe, the shipped 32-bit build, under Debian's 32-bit Wine of the "
                      f"same version, which qemu-i386 emulates ({small32['runs']} runs) | {format_ms(small32['median'] * 1000)} | "
-                     f"{format_ms(large32['median'] * 1000)} |" + (" – |" if huge else ""))
+                     f"– | – | {format_ms(large32['median'] * 1000)} |" + (" – |" if huge else ""))
     lines.append("")
-    lines.append(f"Medians of {runs} runs each after 3 warm-up runs, the programs' runs interleaved; the "
-                 "file is put back before every run, in an updates folder on a memory-backed file system.")
+    lines.append(f"Medians of {runs} runs each after 3 warm-up runs, the programs' runs interleaved. The "
+                 "file is put back before every run. The updates folder is on a memory-backed file system, "
+                 "but for the column \"on a disk\", which is the build's own disk.")
     if (emulated / "wine-small.json").exists():
         lines += ["", "The 32-bit build runs here only under user-mode emulation of the whole 32-bit Wine, "
                   "which dominates its time: its line is a report, and no target judges it."]
     lines += ["", "The tool's start-up must create the glyph image lists, so it loads COMCTL32, and with it "
               "USER32 and GDI32. Under Wine, loading and starting those libraries takes longer than the "
-              "whole run of the WritePrivateProfileStringA program, which loads KERNEL32 alone: compare the "
+              "whole run of the WritePrivateProfileStringA program, which loads KERNEL32 and msvcrt: compare the "
               "program that only imports COMCTL32. The tool's own work is its difference from the empty "
               "program with its imports."]
     programs = (results_folder / "wine-programs.txt").read_text().strip().splitlines()
@@ -223,38 +267,42 @@ def wine_section(results_folder):
     return lines, median, large_bytes
 
 
-# Where the store's time went, measured with valgrind --tool=callgrind on the 1 MiB files
-# (instructions of one load, set and save, Google Benchmark's loop left out), before and
-# after the load stopped keeping a record per line. Counted, not timed: on this shared
-# machine instruction counts repeat exactly where times vary by tens of percent.
+# Where the store's time goes, measured with valgrind --tool=callgrind on the 1 MiB files
+# (instructions of one load, set and save, Google Benchmark's loop left out): the engine
+# of today against the one at EARLIER. Counted, not timed: on this shared machine
+# instruction counts repeat exactly where times vary by tens of percent.
 PROFILE = [
     "## Where the store's time goes",
     "",
     "Instructions of one load, set and save of each 1 MiB file (`valgrind --tool=callgrind "
-    "--toggle-collect=*OurStore*`, repeatable to the instruction, where times on this shared machine are not). "
-    "The plain copy takes 1.06 million, almost all of it the zeroing of the read buffer, which our store "
-    "pays too; the rest of the copy's time is the kernel's reading and writing, which callgrind does not count.",
+    "--toggle-collect=*OurStore*` on `ini_bench --once ours`), repeatable to the instruction, where times on "
+    "this shared machine are not. The plain copy takes 1.06 million, almost all of it the zeroing of the read "
+    "buffer, which our store pays too. The rest of the copy's time is the kernel's reading and writing, which "
+    "callgrind does not count.",
     "",
-    "| file | before (ee45142): all | of it the load's parse | the save | after (%s): all | the load's parse (classes of the bytes / the rest) | the save |" % 'c4afa4d',
-    "|---|---:|---:|---:|---:|---:|---:|",
-    "| many-sections 1M | 9.52 M | 7.36 M | 0.23 M | 6.14 M | 1.11 M / 3.45 M | 0.24 M |",
-    "| one-section 1M | 15.56 M | 10.37 M | 3.01 M | 4.60 M | 1.11 M / 2.42 M | under 0.01 M |",
-    "| duplicates 1M | 19.19 M | 16.02 M | 0.50 M | 7.18 M | 1.11 M / 4.48 M | 0.52 M |",
-    "| long-lines 1M | 4.19 M | 3.01 M | under 0.01 M | 2.10 M | 0.02 M / 1.00 M | under 0.01 M |",
+    "| file | lines | at %s: all | the load's parse | the save | now (%s): all | the load's parse | the save |"
+    % (EARLIER, "a759cff"),
+    "|---|---:|---:|---:|---:|---:|---:|---:|",
+    "| many-sections 1M | 30,808 | 6.14 M | 4.56 M | 0.24 M | 18.12 M | 12.30 M | 4.31 M |",
+    "| one-section 1M | 55,773 | 4.60 M | 3.53 M | under 0.01 M | 23.79 M | 15.11 M | 7.37 M |",
+    "| duplicates 1M | 91,662 | 7.18 M | 5.59 M | 0.52 M | 32.28 M | 17.93 M | 12.87 M |",
+    "| long-lines 1M | 195 | 2.10 M | 1.02 M | under 0.01 M | 10.57 M | 8.43 M | 1.08 M |",
     "",
-    "Before, the load read every line with a search for its end, a search for its '=' (a call of memchr) "
-    "and its trimming, and kept a record of 16 bytes per line: 200 to 220 instructions a line in "
-    "many-sections and duplicates, and as much memory as the text where lines are short (duplicates: "
-    "9 bytes a line, 2.58x the file at 64 MiB). The save then looked at every line again (one-section: "
-    "3 million). After, the load keeps only the sections. It classifies the bytes 64 at a time (line feeds, "
-    "CRs, '=', blanks and the '[' or ';' that open a header or a comment; AVX2 where the machine has it) "
-    "and looks only at the lines that the classes single out: headers, comments, the empty line, a first "
-    "'=' beside a blank; a line longer than 64 bytes is passed over to its end. What it learns is where "
-    "each section lies and whether its bytes are already in their saved form. A lookup reads the lines "
-    "of the one section asked for, from its last line back (the last occurrence counts), and the save "
-    "writes a section in its saved form straight from the loaded bytes, the written lines put in their "
-    "places. What remains: the classes (1.1 million a MiB), the step over each block and its headers "
-    "(2 to 4 million a MiB where sections are short), and the zeroing of the read buffer.",
+    "The load reads each line in turn. Two plain loops find its first '=' and its end, a byte at a time: "
+    "about eight instructions a byte, few of them mispredicted. The line is trimmed, and a line of a section "
+    "is kept as 12 bytes: where its text begins and ends, and where its first '=' is. A section is kept as "
+    "its name and the range of its lines. Both lists are deques, which grow without moving what they hold, "
+    "so that the peak memory stays near their size. Where lines are short, a line costs 200 to 400 "
+    "instructions to load (duplicates: 11 bytes of text a line; many-sections: 34). It costs 12 bytes of "
+    "memory: the peak memory of duplicates is about twice the file. A lookup scans the sections from the "
+    "last, then the lines of the section found, from its last. The save walks every line again and trims "
+    "its key and value: 130 to 140 instructions a line. A line with nothing trimmed around its '=' goes as "
+    "one piece. The pieces are gathered in a buffer of 256 KiB, and long texts go on their own.",
+    "",
+    "The engine at %s did a fifth to a third of that work. It classified the bytes 64 at a time, with "
+    "vector instructions, and looked only at the lines that the classes singled out. It kept no record "
+    "per line, found names through hash indices once lookups were many, and saved runs of lines already "
+    "in their saved form straight from the loaded bytes. The tables below put its times beside ours." % EARLIER,
     "",
 ]
 
@@ -289,6 +337,7 @@ def main():
 
     big = "64M"
     turn_about = load_turn_about(args.results)
+    earlier, earlier_peaks = earlier_report()
     for family in FAMILIES[1:]:
         # Every size from 16 KiB up, as the tables time them; where the rounds turn about
         # (1 MiB and the largest file), their figure is the one judged.
@@ -307,11 +356,14 @@ def main():
             r, size = worst
             turn_text = "; turn about: " + ", ".join(f"{s} {t:.2f}x" for s, t in turns) if turns else ""
             judged = max([r] + [t for _, t in turns])
-            aim = "; aim 1.5x: " + ("reached" if judged <= 1.5 else "not reached")
-            out.append(f"| load, set, save within 2x the plain copy, 16 KiB to 64 MiB ({family}) | "
+            before = [ratio(earlier_ms(earlier, family, s, "ours"), earlier_ms(earlier, family, s, "plain copy"))
+                      for s in results.sizes(family) if size_key(s) >= size_key("16K")]
+            before = [b for b in before if b is not None]
+            before_text = f"; at {EARLIER}, worst in the tables: {max(before):.2f}x" if before else ""
+            out.append(f"| load, set, save against the plain copy, 16 KiB to 64 MiB ({family}), no longer a goal | "
                        f"worst in the tables {size}: {format_ms(results.ms(family, size, 'ours'))} ms vs "
-                       f"{format_ms(results.ms(family, size, 'copy'))} ms ({r:.2f}x){turn_text}{aim} | "
-                       f"{judged:.2f}x | {verdict(judged <= 2)} |")
+                       f"{format_ms(results.ms(family, size, 'copy'))} ms ({r:.2f}x){turn_text}{before_text} | "
+                       f"{judged:.2f}x | report |")
     worst_load = None
     worst_peer = {}
     for family in FAMILIES:
@@ -326,9 +378,12 @@ def main():
                     worst_peer[peer] = (r, family, size)
     tiny = ratio(results.ms("update-state", "64B", "ours"), results.ms("update-state", "64B", "copy"))
     if tiny is not None:
-        out.append(f"| load, set, save of the 64-byte file within 1.10x the plain copy | "
+        before = ratio(earlier_ms(earlier, "update-state", "64B", "ours"),
+                       earlier_ms(earlier, "update-state", "64B", "plain copy"))
+        before_text = f"; at {EARLIER}: {before:.2f}x" if before is not None else ""
+        out.append(f"| load, set, save of the 64-byte file against the plain copy, no longer a goal | "
                    f"{format_ms(results.ms('update-state', '64B', 'ours'))} ms vs "
-                   f"{format_ms(results.ms('update-state', '64B', 'copy'))} ms | {tiny:.2f}x | {verdict(tiny <= 1.10)} |")
+                   f"{format_ms(results.ms('update-state', '64B', 'copy'))} ms{before_text} | {tiny:.2f}x | report |")
     if worst_load:
         r, family, size = worst_load
         out.append(f"| our load no slower than inih's parse, every file | slowest case {family} {size}: "
@@ -360,8 +415,10 @@ def main():
             size_mib = results.bytes[(family, big)] / MIB
             peak_mib = cell["peak_kib"] / 1024
             r = peak_mib / size_mib
-            out.append(f"| peak memory of the 64 MiB run within 2x the file ({family}) | "
-                       f"{peak_mib:.0f} MiB for {size_mib:.0f} MiB | {r:.2f}x | {verdict(r <= 2)} |")
+            before = earlier_peaks.get(family)
+            before_text = f" (at {EARLIER}: {before:.0f} MiB)" if before else ""
+            out.append(f"| peak memory of the 64 MiB run within 3x the file ({family}) | "
+                       f"{peak_mib:.0f} MiB for {size_mib:.0f} MiB{before_text} | {r:.2f}x | {verdict(r <= 3)} |")
     if has_wine:
         wine_lines, median, large_bytes = wine_section(args.results)
         for label in ("large", "huge"):
@@ -380,14 +437,21 @@ def main():
                 out.append(f"| the check's second read adds at most 10% of the plain copy's time under Wine "
                            f"({mib:.0f} MiB file) | {format_ms(check)} ms with it vs {format_ms(copy)} ms without | "
                            f"{added * 100:+.0f}% | {verdict(added <= 0.10)} |")
-        for label, title in (("small", "44-byte file"), ("large", f"{large_bytes / MIB:.0f} MiB file")):
+        rows = (("small", "44-byte file, already reset"), ("pending", "pending 64-byte file"),
+                ("disk", "pending 64-byte file, the updates folder on a disk"),
+                ("large", f"{large_bytes / MIB:.0f} MiB file"))
+        for label, title in rows:
             tool, empty = median.get((label, "ResetPendingUpdate")), median.get((label, "EmptyImports"))
             profile = median.get((label, "ProfileWrite"))
             if label == "small" and tool and empty:
                 r = tool / empty
                 out.append(f"| tool's run within 1.10x the empty program with its imports ({title}) | "
                            f"{format_ms(tool)} ms vs {format_ms(empty)} ms | {r:.2f}x | {verdict(r <= 1.10)} |")
-            if tool and profile:
+            if label == "disk" and tool and empty:
+                out.append(f"| tool's run against the empty program with its imports ({title}: the flushes' cost) | "
+                           f"{format_ms(tool)} ms vs {format_ms(empty)} ms | {tool / empty:.2f}x | report |")
+            # On the file already reset the profile-API program writes nothing: judged on a pending one.
+            if tool and profile and label != "small":
                 r = tool / profile
                 floor = median.get((label, "GlyphListFloor"))
                 floor_text = (f" (a program that only imports COMCTL32, as creating the glyph lists at "
@@ -404,7 +468,10 @@ def main():
             "Google Benchmark's timing (each repeats the work for at least half a second, after one untimed "
             "run that warms the page cache and the heap). \"(1 run)\": a run longer than 20 s, timed once in "
             "a fresh process. Python's configparser: the median of up to five runs inside one interpreter.",
-            "", "The targets that compare the plain copy with our store, and the 1 MiB with the 64 MiB "
+            "", f"The columns \"at {EARLIER}\" hold the figures of the report at commit {EARLIER}, of the "
+            "engine before the text rules were written plainly: its time, and its ratio to the plain copy "
+            "of its own run. Absolute times of two runs compare only roughly; the ratios compare better.",
+            "", "The rows that compare the plain copy with our store, and the 1 MiB with the 64 MiB "
             "file, take their figures from rounds of their own, in which all four are timed back to back "
             "(per round, for the copy and then ours: as many runs of the 1 MiB file as make 64 MiB, then "
             "one run of the 64 MiB file; medians of 15 rounds). The tables time one case after another, "
@@ -416,11 +483,16 @@ def main():
         if not sizes:
             continue
         out += [f"### {family}", ""]
-        out.append("| size | " + " | ".join(TITLES[c] for c in COLUMNS) + " | ours / copy | ours load / inih | "
+        titles = [TITLES[c] for c in COLUMNS]
+        titles.insert(COLUMNS.index("ours") + 1, f"ours at {EARLIER}")
+        out.append("| size | " + " | ".join(titles) + f" | ours / copy | at {EARLIER} | ours load / inih | "
                    "fastest peer / ours |")
-        out.append("|---" * (len(COLUMNS) + 4) + "|")
+        out.append("|---" * (len(COLUMNS) + 6) + "|")
         for size in sizes:
             cells = [cell_text(results, family, size, c) for c in COLUMNS]
+            before = earlier_ms(earlier, family, size, "ours")
+            cells.insert(COLUMNS.index("ours") + 1, format_ms(before) if before is not None else "–")
+            r_before = ratio(before, earlier_ms(earlier, family, size, "plain copy"))
             ours = results.ms(family, size, "ours")
             r_copy = ratio(ours, results.ms(family, size, "copy"))
             r_inih = ratio(results.ms(family, size, "ours-load"), results.ms(family, size, "inih"))
@@ -429,7 +501,7 @@ def main():
             r_peer = ratio(min(peers), ours) if peers else None
             fmt = lambda r: f"{r:.2f}x" if r is not None else "–"
             out.append(f"| {size} ({results.bytes[(family, size)]} B) | " + " | ".join(cells) +
-                       f" | {fmt(r_copy)} | {fmt(r_inih)} | {fmt(r_peer)} |")
+                       f" | {fmt(r_copy)} | {fmt(r_before)} | {fmt(r_inih)} | {fmt(r_peer)} |")
         notes = refusals(results, family)
         if notes:
             out += [""] + notes

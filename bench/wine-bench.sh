@@ -102,6 +102,21 @@ measure() {
 # Forward slashes: the runner splits its commands as a shell would, eating backslashes.
 windows_target='C:/ProgramData/Tallowmere/Updates/BST_UpdateInfo.ini'
 measure small "$small" "$runs" "${small_programs[@]}"
+# The 44-byte file is already reset, so the profile-API program writes nothing there. A
+# pending record makes every program write.
+pending="$out/update-state-pending.ini"
+printf '[UpdateState]\r\nPendingFlag=1\r\nPendingFN=BST_Update_5.2.1.exe\r\n\r\n' >"$pending"
+measure pending "$pending" "$runs" "${small_programs[@]}"
+# The same pending file with the updates folder on a disk, where each flush waits for it.
+if ! $tool_only; then
+  disk="$build/wine-bench-disk"
+  rm -rf "$disk" && mkdir -p "$disk"
+  rm -f "$folder" && ln -s "$disk" "$folder"
+  measure disk "$pending" "$runs" "$empty" "$tool" "$profile"
+  rm -f "$folder" && ln -s "$scratch" "$folder"
+  rm -rf "$disk"
+  df -T "$build" | awk 'NR == 2 {print $2}' >"$out/wine-disk-type.txt"
+fi
 measure large "$large" "$runs" "${large_programs[@]}"
 stat -c %s "$large" >"$out/wine-large-bytes.txt"
 if [ -n "$huge" ]; then

@@ -102,9 +102,9 @@ bool IsOwnPlainFile(HANDLE file, const std::string& path, DWORD pathAttributes, 
     return false;
   if (information.nNumberOfLinks != 1) return false;
   // Wine shows a Unix symbolic link as the file it points to, and its final path is where
-  // that file really is. On Windows a link is a reparse point and is caught above; there
-  // the final path differs only where the name given is a short one (taken for a link:
-  // written in place, which is always safe).
+  // that file really is. On Windows a link is a reparse point and is caught above. There
+  // the final path differs only where the name given is a short one: taken for a link,
+  // and written in place, which is always safe.
   if (finalFolder.empty()) return false;
   std::wstring expected = finalFolder;
   if (expected.back() != L'\\') expected += L'\\';

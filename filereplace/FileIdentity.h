@@ -1,9 +1,10 @@
 #pragma once
-// What a file is beyond its bytes, as far as replacing it by a new file under its name is
-// concerned: a rename puts a new file in place of one name, so every other name of the
-// old file (a hard link), the file behind a link, and whatever the file system keeps on
-// the file itself (encryption, compression, sparse ranges, named streams) would be left
-// behind or lost. Such a file can only be written in place to stay what it was.
+// What a file is beyond its bytes. A rename puts a new file in place of one name. What the
+// old file has besides would be left behind or lost:
+// - its other names (hard links), or the file behind a link;
+// - what the file system keeps on the file itself: encryption, compression, sparse
+//   ranges, named streams.
+// Such a file can only be written in place to stay what it was.
 
 #include <windows.h>
 
@@ -16,11 +17,13 @@ std::wstring WidePath(const std::string& path);
 // which the names found there are checked; empty when the system cannot tell it.
 std::wstring FinalFolderPathOf(const std::string& path);
 
-// True when `file`, opened through `path` (a name in the folder whose final path is
-// `finalFolder`), is that name's own plain file: not a link or other reparse point, with
-// no other hard link, and reached under the same name, not through a link the system does
-// not show as one. `pathAttributes` are the name's own attributes as the folder lists
-// them. False when any of it cannot be told.
+// True when `file`, opened through `path`, is that name's own plain file:
+// - not a link or other reparse point;
+// - with no other hard link;
+// - reached under the same name in `finalFolder`, not through a link the system does not
+//   show as one.
+// `pathAttributes` are the name's own attributes as the folder lists them. False when any
+// of it cannot be told.
 bool IsOwnPlainFile(HANDLE file, const std::string& path, DWORD pathAttributes, const std::wstring& finalFolder);
 
 // True when a new file in `file`'s place would not keep what `file` has besides its

@@ -1,7 +1,7 @@
 #pragma once
-// The security of one file (owner, group and DACL; its SACL and integrity label where
-// this process may read them) put on another file, so that a file that takes an old
-// one's place by rename is protected as the old one was.
+// The security of one file put on another, so that a file that takes an old one's place
+// by rename is protected as the old one was. It is the owner, group and DACL, and the
+// SACL and integrity label where this process may read them.
 
 #include <windows.h>
 #include <aclapi.h>

@@ -11,12 +11,12 @@ using namespace filereplace::steps;
 using filereplace::Route;
 using filereplace::Step;
 
-// The plain overwrite, for where the rename cannot go: the target opened, or created,
-// held exclusively while written, so that no one writes between the check and the
-// overwrite and no reader sees the file half-written. The file is lengthened before the
-// first write where the new bytes are more (GrowInPlace) and its old end cut off only once
-// they are written, so that a save that fails before its first write leaves the file as
-// it was; one that fails after it leaves new bytes over old ones.
+// The plain overwrite, for where the rename cannot go. The target is opened, or created,
+// and held exclusively while written. So no one writes between the check and the
+// overwrite, and no reader sees the file half-written. A longer text first lengthens the
+// file (GrowInPlace), and the old end is cut off only once the text is written. A save
+// that fails before its first write leaves the file as it was. One that fails after it
+// leaves new bytes over old ones.
 void Replacement::OpenInPlace() {
   ReportRoute(Route::InPlace);
   // A file that was absent is made only if it still is; one that was there, only opened.
@@ -39,9 +39,9 @@ void Replacement::OpenInPlace() {
   }
 }
 
-// Lengthened first and written over after: where the file system reserves the room (not
-// for a sparse or compressed file), a disk that lacks it refuses the length while every
-// old byte is still there, rather than a write half-way through the file.
+// Lengthened first and written over after. Where the file system reserves the room, a
+// disk that lacks it refuses the length while every old byte is still there, rather than
+// a write half-way through the file. It reserves none for a sparse or compressed file.
 void Replacement::GrowInPlace(std::uint64_t size) {
   LARGE_INTEGER current = {};
   if (!GetFileSizeEx(inPlace_.get(), &current)) FailWrite();

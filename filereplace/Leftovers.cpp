@@ -14,7 +14,6 @@
 #include "filereplace/SaveSteps.h"
 
 using namespace filereplace::steps;
-using filereplace::Step;
 
 namespace {
 
@@ -87,8 +86,10 @@ std::string WholeName(const std::string& partWritten) {
   return partWritten.substr(0, partWritten.size() - 4) + std::string(kWholeMark) + ".tmp";
 }
 
-void RemoveAbandoned(const std::string& target, const std::wstring& finalFolder) {
-  const bool targetMissing = TargetIsMissing(target);
+void RemoveAbandoned(const std::string& target, const std::wstring& finalFolder, bool readFoundTarget) {
+  // A target there at the read and gone now was deleted by another program, which may
+  // make it again: a whole leftover would outlive this run.
+  const bool targetMissing = !readFoundTarget && TargetIsMissing(target);
   ForEachLeftover(target, [&](const std::string& path, Leftover kind, const WIN32_FIND_DATAA& found) {
     if (kind == Leftover::Whole && targetMissing) return;
     FileHandle file = OpenAbandoned(path, found.dwFileAttributes, finalFolder, 0);
@@ -96,8 +97,8 @@ void RemoveAbandoned(const std::string& target, const std::wstring& finalFolder)
   });
 }
 
-// A save marks its temporary file whole only once it is written and flushed, just before
-// the classic rename. A FAT volume's replacing rename deletes the target, then renames;
+// A save marks its temporary file whole only once it is written and flushed, before its
+// first check. A FAT volume's replacing rename deletes the target, then renames;
 // a power loss between the two leaves the whole copy and no target. Leftovers of older
 // saves carry no mark and are never put back.
 void RecoverMissingTarget(const std::string& target) {
@@ -113,7 +114,7 @@ void RecoverMissingTarget(const std::string& target) {
     newestTime = found.ftLastWriteTime;
   });
   // Without replacing: a file that another program made meanwhile is the newer one.
-  if (newest) Attempt(Step::Recover, [&] {
+  if (newest) Attempt(filereplace::Step::Recover, [&] {
       return RenameThrough(newest.get(), target, false, 0) && FlushFileBuffers(newest.get());
     });
 }

@@ -25,8 +25,8 @@ bool IsPosixRenameUnknown(DWORD error) {
 }
 
 // Why a temporary file may not be made where a plain overwrite of the target still could
-// be: no right to add files to the folder, no room for a new one, a name too long once
-// suffixed or not valid there, a file system or redirector that cannot make it.
+// be. No right to add files to the folder, no room for a new one, a name too long once
+// suffixed or not valid there, or a file system or redirector that cannot make it.
 bool IsTemporaryRefusal(DWORD error) {
   switch (error) {
     case ERROR_ACCESS_DENIED:
@@ -160,6 +160,9 @@ DWORD Replacement::RenameOverTarget(FileHandle& check) {
         FileHandle probe;
         if (!OpenDeleteProbe(probe)) return SetLastError(error), false;
         error = posixRename();
+        // Another program may have put a new file under the name since the check, held by
+        // a program that shares no delete: that is no refusal of the file system.
+        if (IsInUse(error) && !NameStillMeans(check.get())) FailChanged();
       }
       if (!IsPosixRenameUnknown(error) && !IsInUse(error)) {
         SetLastError(error);
@@ -171,6 +174,17 @@ DWORD Replacement::RenameOverTarget(FileHandle& check) {
     check.reset();
     return RenameThrough(temporary_.get(), target_, false, replace);
   });
+}
+
+// True when the target's name still leads to the file open as `file`.
+bool Replacement::NameStillMeans(HANDLE file) const {
+  const FileHandle look(OpenExisting(target_, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+  BY_HANDLE_FILE_INFORMATION named;
+  BY_HANDLE_FILE_INFORMATION held;
+  return look && FileReplaceSeam()->GetFileInformationByHandle(look.get(), &named) &&
+         FileReplaceSeam()->GetFileInformationByHandle(file, &held) &&
+         named.dwVolumeSerialNumber == held.dwVolumeSerialNumber && named.nFileIndexHigh == held.nFileIndexHigh &&
+         named.nFileIndexLow == held.nFileIndexLow;
 }
 
 // Our check's handle shares delete, so an open for delete succeeds only where every

@@ -48,7 +48,7 @@ bool IsHold(DWORD error) { return IsInUse(error) || error == ERROR_LOCK_VIOLATIO
 }  // namespace
 
 void Replacement::FailCreate() const { Raise<EFCreateError>("Cannot create file " + target_); }
-void Replacement::FailChanged(bool relearn) const { throw TargetChanged{relearn}; }
+void Replacement::FailChanged(bool relearn) { throw TargetChanged{relearn}; }
 
 Replacement::Replacement(std::string target, const FileContent& original, RetryBudget& budget)
     : target_(std::move(target)), original_(&original), budget_(budget), finalFolder_(FinalFolderPathOf(target_)) {
@@ -79,7 +79,7 @@ Replacement::Replacement(std::string target, const FileContent& original, RetryB
                     security.Read(target_, look.get()) &&
                     Attempt(Step::Probe, [&] { return MayReplace(target_, security); }) == ERROR_SUCCESS;
   }
-  filereplace::leftovers::RemoveAbandoned(target_, finalFolder_);
+  filereplace::leftovers::RemoveAbandoned(target_, finalFolder_, original_->exists);
   const DWORD kept = exists ? attributes & kKeptAttributes : 0;
   if (!keepsWhatItIs || !CreateTemporary(kept ? kept : FILE_ATTRIBUTE_NORMAL, exists ? &times.CreationTime : nullptr,
                                          exists ? &security : nullptr))

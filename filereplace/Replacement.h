@@ -47,7 +47,7 @@ public:
 
 private:
   [[noreturn]] void FailCreate() const;
-  [[noreturn]] void FailChanged(bool relearn = false) const;
+  [[noreturn]] static void FailChanged(bool relearn = false);
   bool CreateTemporary(DWORD attributes, const LARGE_INTEGER* creationTime, const FileSecurity* security);
   void RemoveTemporary();
   bool MarkTemporaryWhole(bool whole);
@@ -57,6 +57,7 @@ private:
   DWORD ReplaceIfUnchanged();
   DWORD RenameOverTarget(FileHandle& check);
   bool OpenDeleteProbe(FileHandle& probe) const;
+  bool NameStillMeans(HANDLE file) const;
 
   std::string target_;
   const FileContent* original_;
@@ -79,9 +80,9 @@ namespace filereplace::leftovers {
 std::string PartWrittenName(const std::string& target, unsigned attempt);
 // The name that marks the temporary file `partWritten` whole.
 std::string WholeName(const std::string& partWritten);
-// Removes the leftovers that no process holds. A whole one stays while the target is
-// missing: it may be the only copy of the file.
-void RemoveAbandoned(const std::string& target, const std::wstring& finalFolder);
+// Removes the leftovers that no process holds. Where the read found no target and there
+// is still none, a whole one stays: it may be the only copy of the file.
+void RemoveAbandoned(const std::string& target, const std::wstring& finalFolder, bool readFoundTarget);
 // Where `target` is missing: the newest whole leftover becomes the file again.
 void RecoverMissingTarget(const std::string& target);
 }  // namespace filereplace::leftovers

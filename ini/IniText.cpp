@@ -1,217 +1,165 @@
 #include "ini/IniText.h"
 
-#include <bit>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "core/IntText.h"
-#include "ini/IniDocumentImpl.h"
-#include "ini/TextScan.h"
 
-using initext::kExtraBit;
-using initext::Line;
-using initext::Section;
+namespace {
 
-// One pass over the bytes, which finds the sections and learns which hold their saved form
-// already; it keeps nothing per line. Most of a file this store saved goes 64 bytes at a
-// time, whole lines each (below); the rest a line at a time.
-void IniDocument::Impl::Parse() {
-  const char* const text = source.data();
-  const char* const nul = static_cast<const char*>(std::memchr(text, '\0', source.size()));
-  textSize = nul ? static_cast<std::size_t>(nul - text) : source.size();
-  const auto size = static_cast<std::uint32_t>(textSize);
-  bool saved = false;      // the current section, so far
-  bool blankSeen = false;  // its one empty line, last in its saved form
-  auto closeSection = [&](std::uint32_t at) {
-    if (sections.empty()) return;
-    sections.back().saved = saved && blankSeen;
-    sections.back().end = at;
-  };
-  // A header line [lineStart, ...) whose trimmed text is [begin, end).
-  auto openSection = [&](std::uint32_t lineStart, std::uint32_t begin, std::uint32_t end, bool untrimmed) {
-    std::uint32_t nameBegin = begin + 1;
-    std::uint32_t nameEnd = end - 1;
-    while (nameBegin < nameEnd && IsBlank(text[nameBegin])) ++nameBegin;
-    while (nameEnd > nameBegin && IsBlank(text[nameEnd - 1])) --nameEnd;
-    closeSection(lineStart);
-    Section section;
-    section.name = {nameBegin, nameEnd - nameBegin};
-    section.begin = lineStart;
-    sections.push_back(section);
-    saved = untrimmed && nameBegin == begin + 1 && nameEnd == end - 1;
-    blankSeen = false;
-  };
-  // The line at `at`, by the rules; gives where the next one starts.
-  auto readLine = [&](std::uint32_t at) {
-    const LoadedLine line = initext::ReadLine(text, at, size);
-    // In its saved form: nothing trimmed, CR LF at the end, not after the empty line.
-    const bool untrimmed = line.crlf && line.begin == at && line.end == line.next - 2;
-    const bool savedForm = untrimmed && !blankSeen;
-    if (line.begin == line.end || text[line.begin] == ';') {
-      if (line.begin == line.end && savedForm)
-        blankSeen = true;
-      else
-        saved = false;
-    } else if (text[line.begin] == '[' && text[line.end - 1] == ']' && line.end - line.begin >= 2) {
-      openSection(at, line.begin, line.end, untrimmed);
-    } else if (!savedForm) {
-      saved = false;
-    } else if (line.equals != kNoKey) {
-      // "key=value": nothing around the '='.
-      saved = saved && (line.equals + 1 == line.end || !IsBlank(text[line.equals + 1])) &&
-              (line.equals == line.begin || !IsBlank(text[line.equals - 1]));
-    }
-    return line.next;
-  };
+// An offset with this bit set is in the text written since the load. Loaded texts stay
+// below 2 GiB, so that this bit is free and every offset fits 32 bits.
+constexpr std::uint32_t kWritten = 0x80000000u;
+constexpr std::uint32_t kNoKey = 0xFFFFFFFFu;
 
-  // 64 bytes at a time, where every line ends in CR LF and nothing is to be trimmed: the
-  // rules then need only the lines that open a header, a comment or the empty line, and
-  // a first '=' beside a blank. Elsewhere the lines are read one by one. Whether a section
-  // is in its saved form may be denied wrongly here, which costs its save some speed; it
-  // is never granted wrongly.
-  static const ClassifyFunction classify = BestClassifier();
-  std::uint32_t block = 0;
-  bool atLineStart = true;         // a line starts at `block`
-  std::uint32_t lastStart = 0;     // the last line start before `block`
-  std::uint32_t headerEnd = 0;     // the end of the last header line
-  std::uint32_t checkedLine = kNoKey;  // the line whose first '=' was last looked for
-  char tail[64];
-  while (block < size) {
-    const std::uint32_t count = std::min<std::uint32_t>(64, size - block);
-    const char* bytes = text + block;
-    if (count < 64) {  // the last bytes, padded with bytes of no class
-      std::memset(tail, 'x', sizeof tail);
-      std::memcpy(tail, bytes, count);
-      bytes = tail;
-    }
-    const std::uint64_t valid = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
-    const ByteClasses c = classify(bytes);
-    const bool lfNext = block + 64 < size && text[block + 64] == '\n';
-    const bool crNext = block + 64 < size && text[block + 64] == '\r';
-    const bool crBefore = block > 0 && text[block - 1] == '\r';
-    const std::uint64_t blanks = c.blank & ~c.cr & ~c.lf & valid;
-    const std::uint64_t starts = ((c.lf << 1) | atLineStart) & valid;
-    auto blankAt = [&](std::uint32_t at) {
-      return at < size && IsBlank(text[at]) && text[at] != '\r' && text[at] != '\n';
-    };
-    // Only a CR or '=' first in these bytes asks about the byte before them.
-    const bool blankBefore = ((c.cr | c.equals) & 1) && block > 0 && blankAt(block - 1);
-    const bool dirty = (c.lf & ~((c.cr << 1) | crBefore)) | (c.cr & ~((c.lf >> 1) | (std::uint64_t{lfNext} << 63))) |
-                       (starts & blanks) | (((c.cr >> 1) | (std::uint64_t{crNext} << 63)) & blanks) |
-                       (c.cr & blankBefore);
-    if (dirty) {
-      std::uint32_t at = block;
-      if (!atLineStart) {  // past the end of the line that runs into these bytes
-        if (crBefore && text[block] == '\n') {
-          at = block + 1;
-        } else {
-          at = static_cast<std::uint32_t>(FindLineEnd(text + block, text + size) - text);
-          if (at < size) at += text[at] == '\r' && at + 1 < size && text[at + 1] == '\n' ? 2 : 1;
-        }
-        saved = false;
-      }
-      while (at < block + count) at = readLine(at);
-      block = at;
-      atLineStart = true;
-      lastStart = at;
-      continue;
-    }
-    const std::uint64_t empties = starts & c.cr;
-    // Beside a blank, here or in the bytes on either side of these.
-    const std::uint64_t loose =
-        c.equals & valid & ((blanks << 1) | (blanks >> 1) | blankBefore | (std::uint64_t{(c.equals >> 63) && blankAt(block + 64)} << 63));
-    // The current section's lines that start in bits [from, to).
-    auto lines = [&](int from, int to) {
-      if (sections.empty() || from >= to) return;
-      const std::uint64_t range = (to == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << to) - 1) &
-                                  ~((std::uint64_t{1} << from) - 1);
-      const std::uint64_t lineStarts = starts & range;
-      if (blankSeen && lineStarts) saved = false;  // a line after the empty one
-      if (const std::uint64_t empty = empties & range) {
-        if (lineStarts >> std::countr_zero(empty) >> 1) saved = false;
-        blankSeen = true;
-      }
-      for (std::uint64_t candidates = loose & range; candidates && saved; candidates &= candidates - 1) {
-        const int bit = std::countr_zero(candidates);
-        const std::uint32_t at = block + static_cast<std::uint32_t>(bit);
-        const std::uint64_t before = starts & ((std::uint64_t{2} << bit) - 1);
-        const std::uint32_t lineBegin = before ? block + 63 - static_cast<std::uint32_t>(std::countl_zero(before)) : lastStart;
-        if (at < headerEnd || lineBegin == checkedLine) continue;
-        checkedLine = lineBegin;
-        if (!std::memchr(text + lineBegin, '=', at - lineBegin)) saved = false;  // the line's first '='
-      }
-    };
-    int from = 0;
-    for (std::uint64_t special = starts & c.special; special; special &= special - 1) {
-      const int bit = std::countr_zero(special);
-      const std::uint32_t begin = block + static_cast<std::uint32_t>(bit);
-      if (text[begin] == ';') {
-        lines(from, bit);
-        from = bit;
-        if (!sections.empty()) saved = false;  // a comment, dropped from the saved text
-        continue;
-      }
-      const auto lineEnd = static_cast<std::uint32_t>(FindLineEnd(text + begin, text + size) - text);
-      std::uint32_t end = lineEnd;
-      while (end > begin && IsBlank(text[end - 1])) --end;
-      if (text[end - 1] != ']' || end - begin < 2) continue;  // a plain line
-      lines(from, bit);
-      openSection(begin, begin, end, end == lineEnd);
-      headerEnd = lineEnd;
-      from = bit + 1;
-    }
-    lines(from, 64);
-    if (starts) lastStart = block + 63 - static_cast<std::uint32_t>(std::countl_zero(starts));
-    atLineStart = (c.lf >> 63) != 0;
-    if ((c.lf | c.cr) == 0 && count == 64) {
-      // Within a long line: on to its end, minding only its first '='.
-      std::uint32_t onward = block + 64;
-      if (!sections.empty() && saved && lastStart >= headerEnd &&
-          !std::memchr(text + lastStart, '=', onward - lastStart)) {
-        const char* const found = FindLineEndOr(text + onward, text + size, '=');
-        if (found < text + size && *found == '=') {
-          onward = static_cast<std::uint32_t>(found - text);
-          if (blankAt(onward - 1) || blankAt(onward + 1)) saved = false;
-          ++onward;
-        }
-      }
-      block = static_cast<std::uint32_t>(FindLineEnd(text + onward, text + size) - text);
-      continue;
-    }
-    block += count;
-  }
-  closeSection(size);
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
 }
 
-std::optional<std::uint32_t> IniDocument::Impl::FindLoadedKey(std::uint32_t from, std::uint32_t to,
-                                                                std::string_view key) const {
-  const char* const text = source.data();
-  std::uint32_t scanned = 0;
-  std::optional<std::uint32_t> found;
-  // `to` is where a line starts, or the text's end, after a line that may have no end.
-  for (std::uint32_t at = to; at > from && !found;) {
-    std::uint32_t end = at;
-    if (text[end - 1] == '\n') {
-      --end;
-      if (end > from && text[end - 1] == '\r') --end;
-    } else if (text[end - 1] == '\r') {
-      --end;
-    }
-    std::uint32_t begin = end;
-    while (begin > from && text[begin - 1] != '\n' && text[begin - 1] != '\r') --begin;
-    scanned += at - begin;
-    at = begin;
-    while (begin < end && IsBlank(text[begin])) ++begin;
-    if (begin == end || text[begin] == ';') continue;
-    const char* equals = static_cast<const char*>(std::memchr(text + begin, '=', end - begin));
-    if (!equals) continue;
-    const char* keyEnd = equals;
-    while (keyEnd > text + begin && IsBlank(keyEnd[-1])) --keyEnd;
-    const std::string_view name(text + begin, static_cast<std::size_t>(keyEnd - (text + begin)));
-    if (name.size() == key.size() && NameIndex::Equal(name, key, *fold)) found = begin;
+std::uint32_t Size32(std::size_t size) { return static_cast<std::uint32_t>(size); }
+
+// A line of a section, [begin, end) with its first '=' at `equals` (kNoKey: none). A
+// loaded line is its trimmed bytes in the loaded text. A written line is "key=value" in
+// the written text, exactly as the writer gave it. Only its begin carries kWritten.
+struct Line {
+  std::uint32_t begin;
+  std::uint32_t end;
+  std::uint32_t equals;
+};
+
+struct Section {
+  std::uint32_t name;  // kWritten set for a section written after the load
+  std::uint32_t nameSize;
+  std::uint32_t first;  // its loaded lines, [first, end) in Impl::lines
+  std::uint32_t end;
+};
+
+}  // namespace
+
+struct IniDocument::Impl {
+  const CaseFold* fold = nullptr;
+  std::string source;   // the loaded bytes
+  std::string written;  // the texts written since
+  // Deques grow without moving what they hold, which keeps the peak memory near their size.
+  std::deque<Section> sections;
+  std::deque<Line> lines;  // the loaded lines, in the order of the text
+  std::map<std::size_t, std::vector<Line>> appended;  // by section: keys that writes added
+
+  std::string_view Text(std::uint32_t offset, std::size_t size) const {
+    const std::string& store = offset & kWritten ? written : source;
+    return {store.data() + (offset & ~kWritten), size};
   }
-  Pay(scanned);
-  return found;
+  std::string_view Name(const Section& section) const { return Text(section.name, section.nameSize); }
+  std::string_view Whole(const Line& line) const { return Text(line.begin, line.end - (line.begin & ~kWritten)); }
+  // The key and the value of a line with '='; a loaded line's are trimmed.
+  std::string_view Key(const Line& line) const {
+    const std::string_view key = Whole(line).substr(0, line.equals - (line.begin & ~kWritten));
+    return line.begin & kWritten ? key : Trim(key);
+  }
+  std::string_view Value(const Line& line) const {
+    const std::string_view value = Whole(line).substr(line.equals + 1 - (line.begin & ~kWritten));
+    return line.begin & kWritten ? value : Trim(value);
+  }
+
+  // Appends `text` to the written texts; gives its offset there.
+  std::uint32_t Keep(std::string_view text) {
+    if (written.size() + text.size() >= kWritten) throw std::length_error("INI text too large");
+    const std::uint32_t offset = Size32(written.size()) | kWritten;
+    written.append(text);
+    return offset;
+  }
+
+  bool Same(std::string_view a, std::string_view b) const {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (fold->upper[static_cast<unsigned char>(a[i])] != fold->upper[static_cast<unsigned char>(b[i])]) return false;
+    return true;
+  }
+
+  std::optional<std::size_t> FindSection(std::string_view name) const {
+    for (std::size_t n = sections.size(); n-- > 0;)
+      if (Same(Name(sections[n]), name)) return n;
+    return std::nullopt;
+  }
+
+  // The last line of `key` in section n. The lines that writes added come last.
+  const Line* FindKey(std::size_t n, std::string_view key) const {
+    if (const auto added = appended.find(n); added != appended.end())
+      for (auto line = added->second.rbegin(); line != added->second.rend(); ++line)
+        if (Same(Key(*line), key)) return &*line;
+    for (std::uint32_t i = sections[n].end; i-- > sections[n].first;)
+      if (lines[i].equals != kNoKey && Same(Key(lines[i]), key)) return &lines[i];
+    return nullptr;
+  }
+  Line* FindKey(std::size_t n, std::string_view key) {
+    return const_cast<Line*>(std::as_const(*this).FindKey(n, key));
+  }
+
+  const Line* FindLine(std::string_view section, std::string_view key) const {
+    const std::optional<std::size_t> n = FindSection(section);
+    return n ? FindKey(*n, key) : nullptr;
+  }
+
+  void Parse();
+
+  // Calls emit(text) for each piece of the saved form, in order.
+  template <class Emit>
+  void ForEachPiece(Emit emit) const {
+    auto emitLine = [&](const Line& line) {
+      const std::string_view whole = Whole(line);
+      if (line.equals == kNoKey || Key(line).size() + 1 + Value(line).size() == whole.size()) {
+        emit(whole);  // nothing trimmed around its '=': the line is in its saved form
+      } else {
+        emit(Key(line));
+        emit("=");
+        emit(Value(line));
+      }
+      emit("\r\n");
+    };
+    for (std::size_t n = 0; n < sections.size(); ++n) {
+      emit("[");
+      emit(Name(sections[n]));
+      emit("]\r\n");
+      for (std::uint32_t i = sections[n].first; i < sections[n].end; ++i) emitLine(lines[i]);
+      if (const auto added = appended.find(n); added != appended.end())
+        for (const Line& line : added->second) emitLine(line);
+      emit("\r\n");
+    }
+  }
+};
+
+// One pass over the lines. A loaded line keeps where its trimmed text and its first '='
+// are; the save and the lookups trim its key and value again.
+void IniDocument::Impl::Parse() {
+  // The text ends at its first NUL. A std::string keeps a NUL after its bytes, so there
+  // is always one, and the loops below stop there at the latest. They are plain loops, not
+  // strcspn, so that their speed does not depend on the C run time's.
+  const char* const text = source.c_str();
+  auto offset = [text](const char* at) { return Size32(static_cast<std::size_t>(at - text)); };
+  for (const char* p = text; *p != '\0';) {
+    const char* const start = p;
+    while (*p != '=' && *p != '\r' && *p != '\n' && *p != '\0') ++p;
+    const char* const equals = *p == '=' ? p : nullptr;
+    while (*p != '\r' && *p != '\n' && *p != '\0') ++p;
+    const std::string_view line = Trim({start, static_cast<std::size_t>(p - start)});
+    if (*p != '\0') p += p[0] == '\r' && p[1] == '\n' ? 2 : 1;
+    if (line.empty() || line.front() == ';') continue;
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      const std::string_view name = Trim(line.substr(1, line.size() - 2));
+      sections.push_back({offset(name.data()), Size32(name.size()), Size32(lines.size()), Size32(lines.size())});
+    } else if (!sections.empty()) {
+      lines.push_back({offset(line.data()), offset(line.data() + line.size()), equals ? offset(equals) : kNoKey});
+      sections.back().end = Size32(lines.size());
+    }
+  }
 }
 
 IniDocument::IniDocument(const CaseFold& fold) : impl_(std::make_unique<Impl>()) { impl_->fold = &fold; }
@@ -223,18 +171,17 @@ void IniDocument::Load(std::string bytes) {
   const CaseFold* fold = impl_->fold;
   impl_ = std::make_unique<Impl>();
   impl_->fold = fold;
-  if (bytes.size() >= kExtraBit) throw std::length_error("INI text too large");
+  if (bytes.size() >= kWritten) throw std::length_error("INI text too large");
   impl_->source = std::move(bytes);
   impl_->Parse();
-  impl_->scanBudget = 4 * (impl_->textSize + impl_->sections.size()) + 256;
 }
 
 std::string_view IniDocument::LoadedBytes() const { return impl_->source; }
 
 std::optional<std::string_view> IniDocument::Find(std::string_view section, std::string_view key) const {
-  const std::optional<Line> line = impl_->FindLine(section, key);
+  const Line* line = impl_->FindLine(section, key);
   if (!line) return std::nullopt;
-  return impl_->Text(line->value);
+  return impl_->Value(*line);
 }
 
 bool IniDocument::SectionExists(std::string_view section) const {
@@ -251,35 +198,59 @@ std::int32_t IniDocument::ReadInteger(std::string_view section, std::string_view
   return StrToIntDef(Find(section, key).value_or(std::string_view()), defaultValue);
 }
 
-void IniDocument::WriteString(std::string_view sectionName, std::string_view key, std::string_view value) {
+void IniDocument::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  // Copied first: the caller's texts may be views of the written text, which grows here.
+  const std::string name(section);
+  const std::string text = std::string(key).append("=").append(value);
+  const std::string_view newKey = std::string_view(text).substr(0, key.size());
   Impl& d = *impl_;
-  auto sectionNumber = d.FindSection(sectionName);
-  if (!sectionNumber) {
-    Section section;
-    section.name = d.Store(sectionName);
-    d.sections.push_back(section);
-    sectionNumber = static_cast<std::uint32_t>(d.sections.size() - 1);
-    if (d.sectionIndexBuilt)
-      d.sectionIndex.Insert(sectionName, *sectionNumber, *d.fold,
-                            [&d](std::uint32_t i) { return d.SectionName(i); });
+  std::optional<std::size_t> n = d.FindSection(name);
+  if (!n) {
+    n = d.sections.size();
+    const auto none = Size32(d.lines.size());
+    d.sections.push_back({d.Keep(name), Size32(name.size()), none, none});
   }
-  const Line fresh{d.Store(key), d.Store(value)};
-  const auto position = d.FindKey(*sectionNumber, key);
-  initext::Written& written = d.written[*sectionNumber];
-  if (position && (*position & kExtraBit)) {
-    written.appended[*position & ~kExtraBit] = fresh;
-  } else if (position) {
-    written.replaced[*position] = fresh;
-  } else {
-    written.appended.push_back(fresh);
-    const auto keys = d.keyIndices.find(*sectionNumber);
-    if (keys == d.keyIndices.end()) return;
-    const std::uint32_t appended = kExtraBit | static_cast<std::uint32_t>(written.appended.size() - 1);
-    keys->second.Insert(key, appended, *d.fold,
-                        [&d, n = *sectionNumber](std::uint32_t at) { return d.KeyOf(n, at); });
-  }
+  Line* const line = d.FindKey(*n, newKey);
+  const std::uint32_t at = d.Keep(text);
+  const Line fresh{at, (at & ~kWritten) + Size32(text.size()), (at & ~kWritten) + Size32(newKey.size())};
+  if (line)
+    *line = fresh;
+  else
+    d.appended[*n].push_back(fresh);
 }
 
 void IniDocument::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
   WriteString(section, key, IntToStr(value));
+}
+
+void IniDocument::SaveChunks(void (*write)(void*, const char*, std::size_t), void* context) const {
+  const std::unique_ptr<char[]> buffer(new char[kSavePiece]);
+  std::size_t used = 0;
+  auto flush = [&] {
+    if (used > 0) write(context, buffer.get(), used);
+    used = 0;
+  };
+  impl_->ForEachPiece([&](std::string_view piece) {
+    if (piece.size() > kSavePiece - used) {
+      flush();
+      if (piece.size() >= kSavePiece) return write(context, piece.data(), piece.size());
+    }
+    // An empty view's data() may be null, which memcpy must not be given even for 0 bytes.
+    if (!piece.empty()) std::memcpy(buffer.get() + used, piece.data(), piece.size());
+    used += piece.size();
+  });
+  flush();
+}
+
+std::size_t IniDocument::SavedSize() const {
+  std::size_t size = 0;
+  impl_->ForEachPiece([&size](std::string_view piece) { size += piece.size(); });
+  return size;
+}
+
+std::string IniDocument::SaveToString() const {
+  std::string text;
+  text.reserve(SavedSize());
+  impl_->ForEachPiece([&text](std::string_view piece) { text.append(piece); });
+  return text;
 }

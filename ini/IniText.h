@@ -21,9 +21,9 @@
 //     Comments, blank lines, text before the first section, everything from a NUL on,
 //     and blanks around '=' do not survive.
 //
-// Load, writes and a save are linear in the text's size: the first lookups scan the names
-// in order, later ones go through hash indices built once the scans have cost a few
-// times the document's size.
+// The load is one pass over the text. It keeps the sections in a list, and each line as
+// 12 bytes that point into the loaded text. A lookup scans the sections from the last,
+// then the lines of the one section found, from its last. Writes keep their text apart.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +32,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <vector>
 
 #include "ini/CaseFold.h"
 
@@ -51,7 +50,8 @@ public:
   // The bytes last loaded, whole, as they were given (a NUL and what follows included).
   std::string_view LoadedBytes() const;
 
-  // The value of the last `key` in the last section `section`, if there is one.
+  // The value of the last `key` in the last section `section`, if there is one. The view
+  // holds until the next write or load.
   std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
   bool SectionExists(std::string_view section) const;
   std::string ReadString(std::string_view section, std::string_view key,
@@ -63,13 +63,13 @@ public:
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
 
-  // The saved form, handed to `sink` in pieces, so that a large file needs no second copy
-  // in memory: a run of 16 KiB or more of lines that the loaded bytes already hold in their
-  // saved form goes whole, straight from those bytes (a file this store saved is one
-  // piece, however large); shorter runs are copied into a 256 KiB buffer, the rest is put
-  // together there (a name or value of 256 KiB or more goes on its own), and the buffer is
-  // handed over when the next piece would not fit in it, before such a long run and at
-  // the end.
+  // The save gathers the saved text in a buffer of this size. It hands the buffer to the
+  // sink when the next text would not fit, and at the end. A name or value this long or
+  // longer goes to the sink on its own, straight from where it is kept.
+  static constexpr std::size_t kSavePiece = std::size_t{256} * 1024;
+
+  // The saved form, handed to `sink(const char* data, std::size_t size)` in pieces, in
+  // order. No second whole copy of the text is made.
   template <class Sink>
   void Save(Sink&& sink) const {
     SaveChunks([](void* context, const char* data, std::size_t size) {
@@ -77,6 +77,7 @@ public:
     }, &sink);
   }
   std::string SaveToString() const;
+  // The exact size of the saved form.
   std::size_t SavedSize() const;
 
 private:

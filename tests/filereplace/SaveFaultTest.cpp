@@ -1368,3 +1368,37 @@ TEST_F(SaveFaultTest, ALockAtTheCheckIsWaitedFor) {
     EXPECT_EQ(g_injection.routes, std::vector<Route>{Route::Atomic}) << unlockAt;
   }
 }
+
+namespace {
+
+// Another program moves the target away and writes a new file under its name as the
+// second POSIX rename begins; a holder of the new file shares no delete.
+std::string g_recreateAs;
+DWORD RecreateAtSecondPosixRename(Step step) {
+  const DWORD answer = InjectFault(step);
+  if (step == Step::PosixRename && g_injection.Seen(step) == 2) {
+    MoveFileA(g_target.c_str(), (g_target + ".moved").c_str());
+    WriteBytes(g_target, g_recreateAs);
+  }
+  return answer;
+}
+
+}  // namespace
+
+// The second "in use", while the delete probe is open, is the file system's refusal only
+// if the name still means the checked file. Here it means a new one: the save is redone
+// on the new file's bytes, and the classic rename, which would replace it unread, is not
+// taken then.
+TEST_F(SaveFaultTest, ANewFileUnderTheNameIsNoRefusalOfTheFileSystem) {
+  const std::string theirs = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=theirs.exe\r\n\r\n[New]\r\nk=1\r\n\r\n";
+  WriteBytes(target_, kSmallIni);
+  g_target = target_;
+  g_recreateAs = theirs;
+  calls_.Fault = RecreateAtSecondPosixRename;
+  g_injection = Failing(Step::PosixRename, 1, ERROR_SHARING_VIOLATION, 2);
+  EXPECT_FALSE(SaveChanged(target_).raised);
+  EXPECT_EQ(ReadBytes(target_), "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n[New]\r\nk=1\r\n\r\n");
+  EXPECT_EQ(g_injection.routes, std::vector<Route>{Route::Atomic});
+  RemoveTree(target_ + ".moved");
+  EXPECT_EQ(FolderEntries(folder_), std::vector<std::string>{"BST_UpdateInfo.ini"});
+}

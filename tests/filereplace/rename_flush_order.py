@@ -22,7 +22,6 @@ import re
 import subprocess
 import sys
 import tempfile
-import time
 
 # The prefix and the tool runs are the kill test's (tests/robustness).
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "robustness"))
@@ -84,13 +83,16 @@ def main():
         with tempfile.TemporaryDirectory() as scratch:
             server_log, tool_log = os.path.join(scratch, "server"), os.path.join(scratch, "tool")
             tracer = subprocess.Popen(["strace", "-f", "-tt", "-y", "-e", "trace=" + CALLS, "-o", server_log,
-                                       "-p", str(server)], stderr=subprocess.DEVNULL)
-            time.sleep(1)  # attached once strace has written its first line; a second is ample
+                                       "-p", str(server)], stderr=subprocess.PIPE, text=True)
+            # strace says so on its standard error once it has attached to the server.
+            for line in tracer.stderr:
+                if "attached" in line:
+                    break
             status = subprocess.run(["strace", "-f", "-tt", "-y", "-e", "trace=" + CALLS, "-o", tool_log]
                                     + p.command(p.tool), stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL).returncode
             tracer.terminate()
-            tracer.wait()
+            tracer.communicate()
             with open(server_log) as f:
                 log = f.read()
             with open(tool_log) as f:

@@ -3,11 +3,14 @@
 #include "ini/IniText.h"
 
 #include <cstring>
+#include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
-#include "ini/IniDocumentImpl.h"  // the save's chunk size
+#include "tests/robustness/IniReference.h"
+
 
 namespace {
 
@@ -20,9 +23,9 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
 }
 
 // The saved text as Save() hands it on in pieces, which must add up to SaveToString()
-// (Save() copies runs of lines in their saved form straight from the loaded bytes, and
-// SaveToString() rebuilds every line) and to SavedSize() bytes. where names the document
-// in each failure's message.
+// and to SavedSize() bytes. Save() gathers pieces in a buffer and hands long texts on
+// alone; SaveToString() builds one string. where names the document in each failure's
+// message.
 std::string Saved(const IniDocument& doc, const std::string& where) {
   std::string pieces;
   doc.Save([&pieces](const char* data, std::size_t size) { pieces.append(data, size); });
@@ -48,8 +51,7 @@ std::string ResetPending(std::string input, const std::string& where) {
 }
 
 // Asks a small document for names many times over, each answer the same as the first
-// one's: a store may find names another way once they are asked often (the hash indices
-// take over from scanning after a budget of a few times the document's size).
+// one's: a store may find names another way once they are asked often, as an index would.
 void LookUpManyTimes(const IniDocument& doc, const std::string& where) {
   const std::string first = doc.ReadString("", "", "none");
   int differing = 0;
@@ -108,7 +110,7 @@ TEST(IniText, SaveRewritesTheTextByTheRules) {
       {"comment before the first section",
        "; written by the updater\r\n[UpdateState]\r\nPendingFlag=1\r\n", "[UpdateState]\r\nPendingFlag=1\r\n\r\n"},
       {"empty lines before the first section", "\r\n \r\n[A]\r\nk=v\r\n\r\n", "[A]\r\nk=v\r\n\r\n"},
-      // Saved form but for one thing: the save must not copy that part from the loaded bytes.
+      // Saved form but for one thing, which the save must still rewrite.
       {"saved form but CR then tab", "[A]\r\nk=v\r\t\r\n", "[A]\r\nk=v\r\n\r\n"},
       {"saved form but a lone CR", "[A]\r\nk=v\rx=y\r\n\r\n", "[A]\r\nk=v\r\nx=y\r\n\r\n"},
       {"saved form but a lone LF", "[A]\r\nk=v\nx=y\r\n\r\n", "[A]\r\nk=v\r\nx=y\r\n\r\n"},
@@ -134,13 +136,23 @@ TEST(IniText, SaveRewritesTheTextByTheRules) {
       {"empty section without its empty line after a saved one", "[A]\r\nk=v\r\n\r\n[B]\r\n",
        "[A]\r\nk=v\r\n\r\n[B]\r\n\r\n"},
       {"saved form, line without '='", "[A]\r\nplain\r\n\r\n[B]\r\n\r\n", "[A]\r\nplain\r\n\r\n[B]\r\n\r\n"},
-      // A key longer than the load's 64-byte blocks: its '=' lies past a block with no line end.
+      // A key of 200 bytes: its '=' lies far from the line's start.
       {"saved form, a key of 200 bytes", "[A]\r\n" + kLongKey + "=v\r\n\r\n", "[A]\r\n" + kLongKey + "=v\r\n\r\n"},
       {"saved form but a blank before the '=' of a key of 200 bytes", "[A]\r\n" + kLongKey + " =v\r\n\r\n",
        "[A]\r\n" + kLongKey + "=v\r\n\r\n"},
       {"saved form but a blank after the '=' of a key of 200 bytes", "[A]\r\n" + kLongKey + "= v\r\n\r\n",
        "[A]\r\n" + kLongKey + "=v\r\n\r\n"},
       {"saved form, a line of 200 bytes without '='", "[A]\r\n" + kLongKey + "\r\n\r\n", "[A]\r\n" + kLongKey + "\r\n\r\n"},
+      {"bytes up to 0x20 trimmed, 0x21 and above kept", "[A]\r\n\x01\x1f k\x7f=\x80 \x21\x1f\r\n",
+       "[A]\r\nk\x7f=\x80 !\r\n\r\n"},
+      {"line ending in ']' after a header, LF ends", "[s]\nK]\nx=1\n", "[s]\r\nK]\r\nx=1\r\n\r\n"},
+      {"unclosed header before a header", "[a]\r\nk=1\r\n[b\r\n[s]\r\nx=2\r\n\r\n",
+       "[a]\r\nk=1\r\n[b\r\n\r\n[s]\r\nx=2\r\n\r\n"},
+      {"CR alone ends a line, last line without its end", "[a]\rk=v\r\xFF", "[a]\r\nk=v\r\n\xFF\r\n\r\n"},
+      {"blank before a lone CR, then a line in saved form", "[a]\r\nk=v \r\xFF=1\r\n\r\n",
+       "[a]\r\nk=v\r\n\xFF=1\r\n\r\n"},
+      // Line feeds only, more than a byte can count.
+      {"a thousand line feeds", "[A]" + std::string(1000, '\n') + "k=v", "[A]\r\nk=v\r\n\r\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Resave(c.input, c.name), c.expected) << c.name;
@@ -178,8 +190,7 @@ TEST(IniText, ResettingThePendingRecord) {
   }
 }
 
-// The text is measured in blocks; a NUL or a line end far from the start must count the
-// same as one in the first bytes.
+// A NUL or a line end far from the start must count the same as one in the first bytes.
 TEST(IniText, ANulFarIntoTheTextEndsItThere) {
   std::string lines = "[A]\r\n";
   for (int i = 0; i < 20000; ++i) lines.append("k").append(std::to_string(i)).append("=v\r\n");
@@ -226,8 +237,8 @@ TEST(IniText, WritesAreReadBackAndOnlySavedWhenAsked) {
   EXPECT_EQ(doc.SavedSize(), doc.SaveToString().size());
 }
 
-// Once look-ups are many, names are found through indices; a section written after that
-// must be found too, whatever the case of its name.
+// A store that indexes names once look-ups are many must still find a section written
+// after that, whatever the case of its name.
 TEST(IniText, ASectionWrittenAfterManyLookUpsIsFound) {
   IniDocument doc;
   doc.Load("[A]\r\nk=1\r\n\r\n[B]\r\nk=2\r\n\r\n");
@@ -258,7 +269,7 @@ TEST(IniText, ManyKeysInOneSectionStayAddressable) {
   IniDocument doc;
   doc.Load(text);
   for (int i = 0; i < 20000; i += 997) EXPECT_EQ(doc.ReadInteger("BIG", "KEY" + std::to_string(i), -1), i);
-  // By now the hash index answers: it folds every letter, and matches names whole.
+  // Names fold every letter and match whole, however many keys come before them.
   EXPECT_EQ(doc.ReadInteger("BIG", "ZETA", -1), 42);
   EXPECT_EQ(doc.ReadInteger("big", "Zeta", -1), 42);
   EXPECT_EQ(doc.ReadInteger("BIG", "KEY", -1), -1);
@@ -268,11 +279,11 @@ TEST(IniText, ManyKeysInOneSectionStayAddressable) {
   EXPECT_EQ(doc.ReadInteger("big", "key19999", -1), 19999);
 }
 
-// Save() writes runs of unchanged lines straight from the loaded bytes and builds the
-// rest in a buffer of kSaveChunk bytes; whatever the mix, the pieces must add up to the
-// saved text. Texts and values are sized on both sides of where the buffer fills up.
+// Save() gathers the text in a buffer of kSavePiece bytes and hands a text of that size
+// on alone; whatever the mix, the pieces must add up to the saved text. Texts and values
+// are sized on both sides of where the buffer fills up.
 TEST(IniText, SavedInPiecesAsInOne) {
-  constexpr std::size_t kChunk = initext::kSaveChunk;
+  constexpr std::size_t kChunk = IniDocument::kSavePiece;
   std::string big = "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=x.exe\r\n\r\n";
   for (int i = 0; i < 40000; ++i) {
     big += "[S" + std::to_string(i) + "]\r\n";
@@ -467,5 +478,184 @@ TEST(IniText, WritesReplaceOrAppend) {
       }
       EXPECT_EQ(Saved(doc, where), c.expected) << where;
     }
+  }
+}
+
+// What a read finds where a line looks almost like another kind of line.
+TEST(IniText, ReadsByTheRules) {
+  struct Case {
+    const char* name;
+    std::string input;
+    const char* section;
+    std::string key;
+    std::optional<std::string> expected;
+  } const cases[] = {
+      {"a line ending in ']' opens no section", "[s]\nK]\nx=1\n", "s", "x", "1"},
+      {"a line ending in ']' is no section of its own", "[s]\nK]\nx=1\n", "K", "x", std::nullopt},
+      {"an unclosed header hides no header after it", "[a]\r\nk=1\r\n[b\r\n[s]\r\nx=2\r\n\r\n", "s", "x", "2"},
+      {"an unclosed header opens no section", "[a]\r\nk=1\r\n[b\r\n[s]\r\nx=2\r\n\r\n", "b", "x", std::nullopt},
+      {"an unclosed header ends no section", "[a]\r\nk=1\r\n[b\r\n[s]\r\nx=2\r\n\r\n", "a", "k", "1"},
+      {"a CR alone ends its line", "[a]\rk=v\r\xFF", "a", "k", "v"},
+      {"the last line, ended by the text's end", "[a]\r\nk=v \r\xFF=1\r\n\r\n", "a", "\xFF", "1"},
+      {"a blank before a lone CR is trimmed", "[a]\r\nk=v \r\xFF=1\r\n\r\n", "a", "k", "v"},
+      {"a line after a thousand line feeds", "[A]" + std::string(1000, '\n') + "k=v", "a", "K", "v"},
+  };
+  for (const Case& c : cases) {
+    IniDocument doc;
+    doc.Load(c.input);
+    const std::optional<std::string_view> found = doc.Find(c.section, c.key);
+    EXPECT_EQ(found ? std::optional<std::string>(std::string(*found)) : std::nullopt, c.expected) << c.name;
+  }
+}
+
+namespace {
+
+// Bytes drawn mostly from the ones the rules look at: line ends, '=', blanks, the bytes
+// that open a header or a comment, and bytes on either side of the trimmed range.
+std::string Noise(std::size_t size, std::uint32_t seed, bool withNuls) {
+  std::mt19937 random(seed);
+  const char alphabet[] = {'a', 'b', '=', ' ', '\t', '\r', '\n', '\n', '[', ']', ';', '\x1f', '\x21',
+                           '\x7f', '\x80', '\xff', '\0'};
+  std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof alphabet) - (withNuls ? 1 : 2));
+  std::string text(size, '\0');
+  for (char& c : text) c = alphabet[pick(random)];
+  return text;
+}
+
+// The saved text and every key a read can reach, as the plain model of the rules has them.
+void ExpectSameAsModel(const std::string& text, const std::string& where) {
+  IniDocument doc;
+  doc.Load(text);
+  const IniReference model(text);
+  const std::string saved = Saved(doc, where);
+  EXPECT_TRUE(saved == model.Save()) << where << ": " << FirstDifference(saved, model.Save());
+  int wrong = 0;
+  model.ForEachReadableKey([&](const std::string& section, const std::string& key, const std::string& value) {
+    wrong += doc.Find(section, key) != std::optional<std::string_view>(value);
+  });
+  EXPECT_EQ(wrong, 0) << where << ": keys that read otherwise than in the model";
+}
+
+}  // namespace
+
+// Short texts cut at every length, with line ends near and far apart, and longer texts of
+// sizes beside powers of two and multiples of 255. Every line is read as the model reads
+// it, wherever it starts and ends.
+TEST(IniText, ArbitraryBytesReadAsThePlainModelReadsThem) {
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    std::string noise = Noise(97, seed, true);
+    for (char& c : noise)
+      if ((c == '\r' || c == '\n') && seed % 3) c = 'x';  // sparse line ends: long lines
+    const std::string text = "[A]\r\n" + noise;
+    for (std::size_t cut = 0; cut <= text.size(); ++cut)
+      ExpectSameAsModel(text.substr(0, cut), "seed " + std::to_string(seed) + ", first " + std::to_string(cut) + " bytes");
+  }
+  for (const std::size_t size : {254u, 255u, 256u, 509u, 510u, 511u, 4096u, 100000u}) {
+    for (const bool withNuls : {false, true}) {
+      const std::string text = "[A]\r\n" + Noise(size, static_cast<std::uint32_t>(size) + 7, withNuls);
+      ExpectSameAsModel(text, std::to_string(size) + " bytes" + (withNuls ? " with NULs" : ""));
+    }
+  }
+}
+
+// A text of about 96 KiB with its first NUL at either end, around 32 KiB and 64 KiB, or
+// nowhere: everything from the NUL on is left out.
+TEST(IniText, TheFirstNulEndsTheTextWhereverItIs) {
+  constexpr std::size_t kBlock = 32 * 1024;
+  const std::string text = "[A]\r\nk=v\r\n" + Noise(3 * kBlock + 17, 99, false);
+  for (const std::size_t nulAt : {std::string::npos, std::size_t{0}, std::size_t{1}, kBlock - 1, kBlock,
+                                  2 * kBlock + 5, text.size() - 1}) {
+    std::string withNul = text;
+    if (nulAt != std::string::npos) withNul[nulAt] = '\0';
+    ExpectSameAsModel(withNul, "NUL at " + std::to_string(nulAt));
+  }
+}
+
+// Many names of few letters, a bracket and a byte above 0x7F, so that many differ only in
+// case. Each reads as a plain map of folded names says, the last of a name winning. That
+// holds in loaded texts and in written ones.
+TEST(IniText, NamesThatDifferOnlyInCase) {
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> length(0, 4);
+  std::uniform_int_distribution<int> letter(0, 5);
+  const char letters[] = {'a', 'B', 'b', 'A', '[', '\xe4'};
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name;
+    for (int n = length(random); n > 0; --n) name += letters[letter(random)];
+    names.push_back(name);
+  }
+  std::map<std::string, int> last;  // folded name -> the last one's number
+  for (int i = 0; i < static_cast<int>(names.size()); ++i) {
+    std::string folded = names[i];
+    for (char& c : folded) c = static_cast<char>(CaseFold::Ascii().upper[static_cast<unsigned char>(c)]);
+    last[folded] = i;
+  }
+  // Names as keys of one section, and as sections of one key each.
+  std::string keys = "[S]\r\n";
+  std::string sections;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    keys += names[i] + "=" + std::to_string(i) + "\r\n";
+    sections += "[" + names[i] + "]\r\nk=" + std::to_string(i) + "\r\n";
+  }
+  for (const bool written : {false, true}) {
+    const std::string where = written ? "written" : "loaded";
+    IniDocument byKey;
+    IniDocument bySection;
+    if (written) {
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        byKey.WriteString("S", names[i], std::to_string(i));
+        bySection.WriteString(names[i], "k", std::to_string(i));
+      }
+    } else {
+      byKey.Load(keys);
+      bySection.Load(sections);
+    }
+    auto check = [&](const char* when) {
+      int wrong = 0;
+      for (const auto& [folded, i] : last) {
+        wrong += byKey.ReadString("S", folded, "none") != std::to_string(i);
+        wrong += bySection.ReadString(folded, "K", "none") != std::to_string(i);
+      }
+      EXPECT_EQ(wrong, 0) << where << ", " << when;
+      EXPECT_EQ(byKey.ReadString("S", "not a name", "none"), "none") << where << ", " << when;
+      EXPECT_FALSE(bySection.SectionExists("not a name")) << where << ", " << when;
+    };
+    check("first look-ups");
+    LookUpManyTimes(byKey, where);
+    LookUpManyTimes(bySection, where);
+    check("after many look-ups");
+  }
+}
+
+// At every count of keys up to 130, loaded and written: a name not held is not found, and
+// every name held is.
+TEST(IniText, FindsEveryKeyHeldAndNoOtherAtEveryCount) {
+  for (const bool written : {false, true}) {
+    for (int count = 0; count <= 130; ++count) {
+      const std::string where = std::to_string(count) + (written ? " keys written" : " keys loaded");
+      IniDocument doc;
+      std::string text = "[S]\r\n";
+      for (int i = 0; i < count; ++i) text += std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+      if (written) {
+        for (int i = 0; i < count; ++i) doc.WriteString("S", std::to_string(i), std::to_string(i));
+      } else {
+        doc.Load(text);
+      }
+      EXPECT_EQ(doc.ReadString("S", "missing", "none"), "none") << where;
+      int wrong = 0;
+      for (int i = 0; i < count; ++i) wrong += doc.ReadString("S", std::to_string(i), "none") != std::to_string(i);
+      EXPECT_EQ(wrong, 0) << where;
+    }
+  }
+}
+
+TEST(IniText, AnEmptyDocumentFindsNothing) {
+  for (const char* text : {"", "[S]\r\n"}) {
+    IniDocument doc;
+    doc.Load(text);
+    EXPECT_FALSE(doc.SectionExists("x")) << ::testing::PrintToString(text);
+    EXPECT_FALSE(doc.Find("S", "x").has_value()) << ::testing::PrintToString(text);
+    EXPECT_FALSE(doc.Find("S", "").has_value()) << ::testing::PrintToString(text);
   }
 }

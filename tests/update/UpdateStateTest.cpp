@@ -397,3 +397,33 @@ TEST(WritePendingUpdateState, AWholeLeftoverBecomesTheMissingFileAgain) {
   EXPECT_EQ(ReadBytes(file), fresh);
   EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"BST_UpdateInfo.ini", "BST_UpdateInfo.ini.1a2b-0-0.whole.tmp"}));
 }
+
+namespace {
+
+std::string g_deleteAtSave;
+DWORD DeleteAtTheSavesFirstStep(filereplace::Step step) {
+  if (step == filereplace::Step::Attributes && !g_deleteAtSave.empty()) {
+    DeleteFileA(g_deleteAtSave.c_str());
+    g_deleteAtSave.clear();
+  }
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+// A whole leftover stays only where the read, too, found no file. Here the read found
+// one and another program deleted it before the save: the leftover is stale, and is
+// removed, so that no later run can bring it back over a file made since.
+TEST(WritePendingUpdateState, AWholeLeftoverIsRemovedWhereTheReadFoundTheFile) {
+  const ScratchFolder folder;
+  const std::string file = folder / "BST_UpdateInfo.ini";
+  WriteBytes(file, "[UpdateState]\r\nPendingFlag=1\r\nPendingFN=pkg.exe\r\n\r\n");
+  WriteBytes(file + ".1a2b-0-0.whole.tmp", "[Main]\r\nOther=stale\r\n\r\n");
+  FileReplaceCalls calls = FileReplaceSeam().System();
+  calls.Fault = DeleteAtTheSavesFirstStep;
+  const ScopedSeamOverride<FileReplaceCalls> seam(FileReplaceSeam(), calls);
+  g_deleteAtSave = file;
+  EXPECT_NO_THROW(WritePendingUpdateState(file, 0, ""));
+  EXPECT_EQ(ReadBytes(file), "[UpdateState]\r\nPendingFlag=0\r\nPendingFN=\r\n\r\n");
+  EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"BST_UpdateInfo.ini"});
+}
