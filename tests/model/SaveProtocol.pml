@@ -34,7 +34,11 @@
  * - PosixRename first. Its "in use" opens DeleteProbe while the check's handle is open.
  *   A holder refuses the probe: pause, Check again, within the budget.
  * - An open probe refuses every new holder that shares no delete. So PosixRename is
- *   asked again under it. A second "in use" sends the rest of the save the classic way.
+ *   asked again under it. A second "in use" opens a look handle by name, probe still
+ *   open (NameStillMeans). The look takes no part in sharing.
+ * - Where the name now means another file, T has changed: redo on the new bytes.
+ *   Only where it still means the checked file is the "in use" the file system's own.
+ *   Then the rest of the save goes the classic way.
  * - A class the system does not know sends it there at once. The classic rename closes
  *   the probe and the check's handle first.
  * - A rename still "in use" once the budget is spent goes in place
@@ -43,6 +47,8 @@
  *   shares read, write and delete. Its failure fails the save, the new text in place.
  * - A redo reads T again, and Restart renames the temporary file back to the
  *   part-written name and flushes it. Then it is written again.
+ * - RemoveAbandoned keeps a whole leftover only where the read found no T and T is
+ *   still missing. Every other leftover that no one holds goes.
  * Not modelled: answers other than those above (they send the save in place), a reader
  * that shares no read, a second power loss. Nor the identity read: its handle takes no
  * part in sharing.
@@ -71,13 +77,6 @@
  * - EXCUSE_RECREATED_AFTER_CRASH (1): a crash between FAT's two steps, after which
  *   another program creates T before the next run. That run finds T, does not recover,
  *   and RemoveAbandoned deletes the whole leftover: the only copy of the old text.
- * The code leaves two more windows open; each has an excuse of its own.
- * - EXCUSE_CLASSIC_AFTER_RECREATE (1): on NTFS, T is replaced while DeleteProbe is open.
- *   The probe holds the old file, so a holder of the new T answers the second "in use".
- *   The save then takes the classic rename for good, and its window loses writes. A redo
- *   on the newer bytes keeps it classic.
- * - EXCUSE_LEFTOVER_WHILE_MISSING (1): T is missing just as RemoveAbandoned runs, so a
- *   whole leftover stays. Once T is back, nothing in that run removes it.
  * - OLD_DESIGN (0): the design before DeleteProbe, MarkWhole and Recover. One "in use"
  *   answer from PosixRename sends the rest of the save the classic way. The next run
  *   deletes every leftover. Nothing excuses the classic window after a holder's answer.
@@ -104,12 +103,6 @@
 #endif
 #ifndef EXCUSE_RECREATED_AFTER_CRASH
 #define EXCUSE_RECREATED_AFTER_CRASH 1
-#endif
-#ifndef EXCUSE_CLASSIC_AFTER_RECREATE
-#define EXCUSE_CLASSIC_AFTER_RECREATE 1
-#endif
-#ifndef EXCUSE_LEFTOVER_WHILE_MISSING
-#define EXCUSE_LEFTOVER_WHILE_MISSING 1
 #endif
 #ifndef OLD_DESIGN
 #define OLD_DESIGN 0
@@ -162,7 +155,6 @@
 #define G_RECREATE 1
 #define G_CLASSIC 2
 #define G_UNEXCUSED 4
-#define G_AFTER_RECREATE 8
 
 #define A_OK 0
 #define A_IN_USE 1
@@ -171,8 +163,8 @@
 #define A_CRASH 4
 
 mtype = { Read, Recover, Attributes, Probe, RemoveAbandoned, CreateTemporary, Write, Flush,
-          Check, PosixRename, DeleteProbe, MarkWhole, Restart, Replace, OpenInPlace,
-          Grow, Cut };
+          Check, PosixRename, DeleteProbe, NameStillMeans, MarkWhole, Restart, Replace,
+          OpenInPlace, Grow, Cut };
 
 byte env;
 bool t_here = 1;
@@ -189,26 +181,21 @@ byte win, gap;
 bool t_new;                /* T is not the file that the last Check saw */
 bool fat_half;             /* the crash fell between FAT's two steps */
 bool left_alone;
-bool holder_classic;       /* on NTFS, a holder's second "in use" sent the save the classic way */
-bool kept_whole;           /* RemoveAbandoned kept a whole leftover, T missing just then */
 
 /* Another program changed T: which window let it in. Past the Check, only a T that
-   others replaced may change. On NTFS the classic route is only ever taken after a
-   holder's answer. Only a holder of a re-created T can give it where DeleteProbe opened. */
+   others replaced may change. On NTFS nothing excuses the classic route. */
 #define NOTE_GAP \
   if \
   :: win == W_CHECKED && t_new -> gap = gap | G_RECREATE \
   :: win == W_CHECKED && !t_new -> gap = gap | G_UNEXCUSED \
-  :: win == W_CLASSIC && env == NTFS && holder_classic -> gap = gap | G_AFTER_RECREATE \
-  :: win == W_CLASSIC && env == NTFS && !holder_classic -> gap = gap | G_UNEXCUSED \
+  :: win == W_CLASSIC && env == NTFS -> gap = gap | G_UNEXCUSED \
   :: win == W_CLASSIC && env != NTFS -> gap = gap | G_CLASSIC \
   :: else -> skip \
   fi
 
 #define EXCUSED (gap != 0 && (gap & G_UNEXCUSED) == 0 && \
                  (EXCUSE_RECREATE || (gap & G_RECREATE) == 0) && \
-                 (EXCUSE_CLASSIC_WINDOW || (gap & G_CLASSIC) == 0) && \
-                 (EXCUSE_CLASSIC_AFTER_RECREATE || (gap & G_AFTER_RECREATE) == 0))
+                 (EXCUSE_CLASSIC_WINDOW || (gap & G_CLASSIC) == 0))
 
 /* T is about to be replaced by text m: what others wrote since the Check is lost. */
 #define FORGIVE(m) \
@@ -249,7 +236,6 @@ proctype Tool() {
 
 newrun:
   slot = runno - 1; pauses = 0; redos = 0; classic = 0; go_in_place = 0; first_read = 1; ip = 0;
-  holder_classic = 0;
 read:
   atomic {
     STEP(Read);
@@ -282,9 +268,11 @@ read:
 #if OLD_DESIGN
     :: runno == 2 && tmp_name[0] != ABSENT ->
 #else
-    /* A whole leftover stays while T is missing: it may be the only copy. */
-    :: runno == 2 && tmp_name[0] == WHOLE && !t_here -> kept_whole = 1
-    :: runno == 2 && tmp_name[0] != ABSENT && (t_here || tmp_name[0] != WHOLE) ->
+    /* A whole leftover stays where the read found no T and there is still none: it may
+       be the only copy. Recover has put back any such leftover, so here none stays,
+       and no_temp_left would name one that did. */
+    :: runno == 2 && tmp_name[0] == WHOLE && !seen_here && !t_here -> skip
+    :: runno == 2 && tmp_name[0] != ABSENT && (seen_here || t_here || tmp_name[0] != WHOLE) ->
 #endif
        tmp_name[0] = ABSENT; tmp_disk[0] = ABSENT
     :: else -> skip
@@ -379,21 +367,32 @@ attempt:
   :: answer == A_IN_USE -> SAY("  -> sharing violation: a holder\n"); goto in_use
   :: else -> SAY("  -> opens\n")
   fi;
-  /* The probe closes as the rename returns. */
   atomic {
     STEP(PosixRename);
     if
     :: env == NTFS && t_here && HELD -> answer = A_IN_USE
     :: env == REFUSES && t_here && (HELD || check_open || probe_open) -> answer = A_IN_USE
-    :: else -> answer = A_OK; REPLACE_T
+    :: else -> answer = A_OK; REPLACE_T; probe_open = 0
+    fi
+  }
+  if
+  :: answer == A_OK -> SAY("  -> replaced\n"); goto renamed
+  :: else -> SAY("  -> in use again\n")
+  fi;
+  /* The look opens by name and compares file IDs with the check's handle. The probe
+     closes once it has answered. A file made or renamed onto T since the Check is
+     another file. */
+  atomic {
+    STEP(NameStillMeans);
+    if
+    :: t_here && !t_new -> answer = A_OK
+    :: else -> answer = A_CHANGED
     fi;
     probe_open = 0
   }
   if
-  :: answer == A_OK -> SAY("  -> replaced\n"); goto renamed
-  :: else ->
-     SAY("  -> in use again: classic rename from now on\n");
-     classic = 1; holder_classic = (env == NTFS)
+  :: answer == A_CHANGED -> SAY("  -> another file: target changed\n"); goto changed
+  :: else -> SAY("  -> the checked file: classic rename from now on\n"); classic = 1
   fi;
 #endif
 
@@ -608,8 +607,7 @@ init {
     mixture_excused = (t_mask & MIXED) == 0 || EXCUSE_IN_PLACE_CRASH;
     file_kept = ((t_mask | forgiven) & OLD) != 0;
     writes_kept = ((t_mask | forgiven) & done_mask & ~OLD) == (done_mask & ~OLD);
-    no_temp_left = left_alone || (tmp_name[1] == ABSENT &&
-                   (tmp_name[0] == ABSENT || (kept_whole && EXCUSE_LEFTOVER_WHILE_MISSING)))
+    no_temp_left = left_alone || (tmp_name[1] == ABSENT && tmp_name[0] == ABSENT)
   }
   printf("end: T derives from %d (1 old, 2 and 4 profile writes, 8 saver, 16 tool, 32 mixture, 64 partial), forgiven %d\n",
          t_mask, forgiven);
