@@ -1,6 +1,6 @@
 #pragma once
-// TColor: a colour reference 0x00BBGGRR, or 0x80000000 plus a COLOR_ index for a system
-// colour that is looked up when drawn (the VCL's clBtnFace and friends).
+// TColor: a colour reference 0x00BBGGRR, or a system colour looked up when drawn. A system
+// colour is 0x80000000 plus a COLOR_ index, as the VCL's clBtnFace and friends are.
 
 #include <windows.h>
 

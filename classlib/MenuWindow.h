@@ -7,14 +7,15 @@
 // Answers the messages for menu items of a TMenu (their item data is the TMenuItem) and
 // returns false for every other message and item:
 // - WM_MEASUREITEM: MeasureItem on a canvas with the menu font;
-// - WM_DRAWITEM: AdvancedDrawItem with a canvas on the item's DC (menu font, brush clMenu,
-//   font colour clMenuText or clHighlightText when selected), the item state as
-//   TOwnerDrawState, and the painting clipped to the item's rectangle;
+// - WM_DRAWITEM: AdvancedDrawItem with a canvas on the item's DC and the item state as
+//   TOwnerDrawState. The canvas has the menu font, brush clMenu, and font colour
+//   clMenuText, or clHighlightText when selected. The painting is clipped to the item's
+//   rectangle;
 // - WM_MENUCHAR: the caption mnemonics ("&x"; "&&" is a literal ampersand) of the menu's
-//   owner-drawn items, case-insensitively, disabled items and separators left out: one
-//   match runs its item, several select the next one after the current selection. No
-//   match: false. The system matches the "&" of standard items itself and asks only for
-//   the owner-drawn ones (under Wine it matches those too, see the menu key test).
+//   owner-drawn items, case-insensitively. Disabled items and separators are left out.
+//   One match runs its item; several select the next one after the current selection.
+//   No match: false. The system matches the "&" of standard items itself, and asks only
+//   for the owner-drawn ones. Under Wine it matches those too: see the menu key test.
 // Seen but left to the window as well (false):
 // - WM_INITMENUPOPUP: the items' Checked, Enabled and Default written into the menu that
 //   opens, so that it shows what Click or the program changed since it was built;

@@ -1,10 +1,10 @@
 #pragma once
 // TMenu and TMenuItem: a tree of items turned into a real HMENU, in the VCL's manner. An
-// item is owner-drawn when its menu's OwnerDraw is set or an image list reaches it; the
-// window that owns the menu passes its menu messages to HandleMenuMessage (MenuWindow.h),
-// which calls the item's MeasureItem and AdvancedDrawItem and answers the caption
-// mnemonics. TForm (forms/Forms.h), the window of the menu demo and the tests, does so
-// and runs the items' clicks and short-cuts.
+// item is owner-drawn when its menu's OwnerDraw is set or an image list reaches it. The
+// window that owns the menu passes its menu messages to HandleMenuMessage (MenuWindow.h).
+// That calls the item's MeasureItem and AdvancedDrawItem, and answers the caption
+// mnemonics. TForm (forms/Forms.h), the window of the menu demo and the tests, does so. It
+// also runs the items' clicks and short-cuts.
 
 #include <windows.h>
 

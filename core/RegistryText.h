@@ -1,13 +1,13 @@
 #pragma once
-// How the product reads a registry value as text, apart from the Win32 calls that fetch
-// it, so that every type and shape of stored data can be checked (and fuzzed) natively.
-//
-//   missing value                      -> the caller's default
-//   REG_SZ, REG_EXPAND_SZ              -> the bytes up to the first NUL, or all of them
-//                                         when no NUL was stored; "%VAR%" stays as it is
-//   any other type with no data        -> ""
-//   any other type holding data        -> invalid: the reader raises
-//                                         "Invalid data type for '<value name>'"
+// How the product reads a registry value as text. It stands apart from the Win32 calls
+// that fetch the value, so that every type and shape of stored data can be checked
+// natively, and fuzzed.
+// - A missing value: the caller's default.
+// - REG_SZ, REG_EXPAND_SZ: the bytes up to the first NUL, or all of them when no NUL was
+//   stored. "%VAR%" stays as it is.
+// - Any other type with no data: "".
+// - Any other type holding data: invalid. The reader raises "Invalid data type for
+//   '<value name>'".
 
 #include <cstdint>
 #include <optional>

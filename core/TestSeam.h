@@ -1,23 +1,26 @@
 #pragma once
-// The one way a test reaches into a module: the calls and observers it lets tests
-// replace sit in one table (`Calls`), read through one atomic pointer whose default is
-// the system's table. The table's type and the seam's accessor are declared in the
-// module's testing header (`<Module>Testing.h`; a room may hold more than one, as menus/
-// holds GlobalImages' and XPMenuItem's), which no product file outside the room
-// includes; tests replace the table only through `ScopedSeamOverride`, which puts back
-// the table that was in force before it (overrides nest) on every path, a failed
-// assertion's early return included.
+// The one way a test reaches into a module. The calls and observers that tests may
+// replace sit in one table (`Calls`). The module reads it through one atomic pointer,
+// whose default is the system's table.
+//
+// The module's testing header (`<Module>Testing.h`) declares the table's type and the
+// seam's accessor. No product file outside the room includes it. A room may hold more
+// than one, as menus/ holds GlobalImages' and XPMenuItem's.
+//
+// Tests replace the table only through `ScopedSeamOverride`. It puts back the table that
+// was in force before it on every path, a failed assertion's early return included. So
+// overrides nest.
 //
 // Every seam is named the same way, after its testing header <Module>Testing.h:
 // - the accessor is <Module>Seam(), and the table's type <Module>Calls;
 // - a member that stands for one system call bears that call's name, spelt as Win32
-//   spells it (ProcessIdToSessionId, ImageList_Create), so that its documentation is
-//   one search away;
+//   spells it (ProcessIdToSessionId, ImageList_Create). Its documentation is then one
+//   search away;
 // - any other member is a hook of ours, named in the same case for what it tells or
 //   answers (Created, System).
 //
-// Every seam has the same shape, one that GCC, clang and MSVC all take, in the module's
-// own .cpp file:
+// Every seam has the same shape, in the module's own .cpp file. GCC, clang and MSVC all
+// take it:
 //
 //   namespace {
 //   const Calls kSystemCalls = {...};
@@ -25,17 +28,21 @@
 //   }  // namespace
 //   TestSeam<Calls>& ModuleSeam() { return g_seam; }
 //
-// The seam holds only the table's address, a constant on every compiler, so it is always
-// constant-initialised (its constructor is consteval). The table is constant-initialised
-// where its entries are constants. A DLL import's address is not one for clang or MSVC
-// (they read it from the import table at load time; GCC takes the import's stub), so a
-// table that holds one is filled by dynamic initialisation, before main, and `constexpr`
-// would not compile there. Nothing reads it before then: no static initialiser of the
-// program calls product code (modules start from main, in the order of the module
-// table), and the accessor lives in the table's file, so even a compiler that put off a
-// file's initialisation until its first use would fill the table first. Not a local
-// static filled on first call: the error report reads its seam on the failure path,
-// where a first use would run a guarded initialisation.
+// The seam holds only the table's address, a constant on every compiler. So the seam is
+// always constant-initialised: its constructor is consteval. The table is
+// constant-initialised where its entries are constants.
+//
+// A DLL import's address is not a constant for clang or MSVC. They read it from the import
+// table at load time; GCC takes the import's stub. A table that holds one is therefore
+// filled by dynamic initialisation, before main, and `constexpr` would not compile there.
+// Nothing reads the table before then:
+// - no static initialiser of the program calls product code. Modules start from main, in
+//   the order of the module table;
+// - the accessor lives in the table's file. Even a compiler that put off a file's
+//   initialisation until its first use would fill the table first.
+//
+// Why not a local static, filled on first call: the error report reads its seam on the
+// failure path, where a first use would run a guarded initialisation.
 
 #include <atomic>
 

@@ -56,19 +56,20 @@ private:
   TMainMenu* menu_ = nullptr;
 };
 
-// The message loop's short-cut check, before TranslateMessage: a WM_KEYDOWN or
-// WM_SYSKEYDOWN for an enabled TForm, or for a window inside one, whose key with the
-// modifiers held (ShortCutFromKey) is a short-cut of the form's menus runs that item and
-// returns true; the loop must then neither translate nor dispatch the message, so that no
-// character or menu key follows from it.
+// The message loop's short-cut check, before TranslateMessage. It looks at a WM_KEYDOWN or
+// WM_SYSKEYDOWN for an enabled TForm, or for a window inside one. When its key with the
+// modifiers held (ShortCutFromKey) is a short-cut of the form's menus, it runs that item
+// and returns true. The loop must then neither translate nor dispatch the message, so that
+// no character or menu key follows from it.
 bool IsShortCutMessage(const MSG& message);
 
 // The thread's message loop with the short-cut check, until WM_QUIT; returns its code.
 int RunMessageLoop();
 
-// Where WM_CONTEXTMENU's lParam asks for the context menu, in screen coordinates: the
-// point itself (signed: a monitor left of or above the primary one gives negative ones)
-// when it lies in the window's client area; for the keyboard's -1 (Shift+F10, the Menu
-// key) a little inside the client area's top-left corner. False for a point outside the
-// client area, which is the system's (DefWindowProc).
+// Where WM_CONTEXTMENU's lParam asks for the context menu, in screen coordinates:
+// - a point in the window's client area: the point itself. It is signed: a monitor left
+//   of or above the primary one gives negative coordinates;
+// - the keyboard's -1 (Shift+F10, the Menu key): a little inside the client area's
+//   top-left corner;
+// - a point outside the client area: false. That point is the system's (DefWindowProc).
 bool ContextMenuPoint(HWND window, LPARAM lParam, POINT& at);

@@ -12,9 +12,9 @@
 //   - when the writes hold only texts that a file can carry, the same holds after saving
 //     and loading again, and that save is stable too.
 //
-// Report: INI load and save: no sanitizer finding; save, load, save gives the same bytes;
-// every key reads as a plain model of the rules says, before and after random writes, and
-// after saving and loading again; saved text equals the model's
+// Report: INI load and save: no sanitizer finding. Save, load, save gives the same bytes.
+// Every key reads as a plain model of the rules says: before and after random writes, and
+// after saving and loading again. The saved text equals the model's.
 
 #include <cstdint>
 #include <cstdio>

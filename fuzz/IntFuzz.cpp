@@ -2,7 +2,7 @@
 // text validated by character classes), and IntToStr against printf.
 //
 // Report: integer text: ParseInt32 equals an independent reference (strtoll/strtoul on
-// validated text); IntToStr equals printf and parses back
+// validated text). IntToStr equals printf and parses back.
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
-// Tests only: the system call that makes the glyph lists, so that a test can see what
-// CreateGlyphList asks for and refuse it.
+// Tests only: the system call that makes the glyph lists. Through it a test sees what
+// CreateGlyphList asks for, and can refuse it.
 
 #include <windows.h>
 #include <commctrl.h>

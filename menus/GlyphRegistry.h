@@ -18,9 +18,13 @@ struct GlyphStateImages {
   const TBitmap* Grayed = nullptr;
 };
 
-// Returns the new glyph's index (GlyphIndexFlag plus its table position). Raises
-// EInvalidOperation before adding anything when GlobalImages is not running, a Normal image
-// is missing, a bitmap has the wrong size, or the table is full (65,536 glyphs); when a list
-// refuses an image, the images added before it stay unused in the lists.
+// Returns the new glyph's index: GlyphIndexFlag plus its table position. Raises
+// EInvalidOperation before adding anything when:
+// - GlobalImages is not running;
+// - a Normal image is missing;
+// - a bitmap has the wrong size;
+// - the table is full (65,536 glyphs).
+// When a list refuses an image, its error passes on and the glyph gets no entry. The images
+// added before it stay unused in the lists.
 std::int32_t RegisterGlyph(const GlyphStateImages& images16, const GlyphStateImages& images24,
                            const GlyphStateImages& images32, const GlyphStateImages& images48);

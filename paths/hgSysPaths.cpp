@@ -45,8 +45,7 @@ void DeriveDefaults(TSystemPaths& p, const SysPathsSources& sources) {
   p.DocDir = JoinExistingDir(sources.specialFolder(kCsidlPersonal), "\\Harrowgleam Files");
 }
 
-// Gives the product key the folders worked out so far, and the PID where Data holds none,
-// while the key holds no Paths\PfDir and the override file names a PfDir in [Common].
+// The copy into the product key that hgSysPaths.h describes, on the terms it gives.
 void CopyOverridesToRegistry(const TSystemPaths& p, const TMemIniFile& overrides) {
   try {
     TRegIniFile registry(kProductKeyName);

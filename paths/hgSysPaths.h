@@ -1,10 +1,12 @@
 #pragma once
-// hgSysPaths: where the product's files live, worked out once at start-up from the
-// shell, the override file "DefaultPaths.ini" above the program's folder and the
-// per-user key HKEY_CURRENT_USER\Software\Tallowmere\Brambleset. Start-up also creates
-// that key. While the key holds no Paths\PfDir and the override file names a PfDir in
-// [Common], it writes into the key's Paths every folder worked out so far (the file's,
-// else the ones derived from the shell) and, where Data holds no PID, the PID.
+// hgSysPaths: where the product's files live. Start-up works them out once, from:
+// - the shell;
+// - the override file "DefaultPaths.ini" above the program's folder;
+// - the per-user key HKEY_CURRENT_USER\Software\Tallowmere\Brambleset.
+// Start-up also creates that key. The key may hold no Paths\PfDir while the override file
+// names a PfDir in [Common]. Start-up then writes into the key's Paths every folder worked
+// out so far: the file's, else the ones derived from the shell. Where Data holds no PID,
+// it writes the PID too.
 
 #include <cstdint>
 #include <string>

@@ -2,13 +2,14 @@
 // A registry key under HKEY_CURRENT_USER used like an INI file: a section is a subkey of
 // the key, an INI key is a value in that subkey. Every access asks for full access.
 //
-// Reading gives text as core/RegistryText.h decodes it: a missing subkey, a subkey that
-// cannot be opened with full access, or a missing value give the default; a value of a
-// non-text type that holds data raises ERegistryException "Invalid data type for
-// '<value>'". Integers are read as text and parsed as core/IntText.h says (a REG_DWORD
-// is not an integer here: it raises). Writing creates the subkey ("Failed to create key
-// <section>") and stores REG_SZ, integers as decimal text ("Failed to set data for
-// '<value>'").
+// Reading gives text as core/RegistryText.h decodes it:
+// - a missing subkey, a subkey that cannot be opened with full access, or a missing value
+//   gives the default;
+// - a value of a non-text type that holds data raises ERegistryException "Invalid data
+//   type for '<value>'".
+// Integers are read as text and parsed as core/IntText.h says. A REG_DWORD is not an
+// integer here: it raises. Writing creates the subkey ("Failed to create key <section>").
+// It stores REG_SZ, integers as decimal text ("Failed to set data for '<value>'").
 //
 // When the key itself can be neither opened nor created, every value reads as missing
 // and every write is skipped; nothing ever falls back to HKEY_CURRENT_USER itself.

@@ -1,7 +1,7 @@
 #pragma once
-// The run time's "Application Error" box, for an error that escaped the main procedure or
-// that a window procedure caught at its edge; shown as ReportError shows every box of the
-// run time (on a window station that nobody sees, as text on standard error).
+// The run time's "Application Error" box. It is for an error that escaped the main
+// procedure, or that a window procedure caught at its edge. ReportError (ErrorReport.h)
+// decides where it goes, as it does for every box of the run time.
 
 #include <exception>
 #include <string>

@@ -9,9 +9,9 @@ bool AttachedToAConsole() {
   return GetConsoleProcessList(&processId, 1) != 0;
 }
 
-// A GUI program has a standard error handle only when its starter gave one (a script's
-// or an agent's redirection); a service's is null. A value left from a parent's console
-// names no file here (GetFileType answers FILE_TYPE_UNKNOWN), and a console handle
+// A GUI program has a standard error handle only when its starter gave one, as a script's
+// or an agent's redirection does. A service's is null. A value left from a parent's
+// console names no file here: GetFileType answers FILE_TYPE_UNKNOWN. A console handle
 // writes to nobody in a process that has no console.
 HANDLE WritableStandardError() {
   HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
@@ -49,9 +49,9 @@ std::optional<DWORD> ProcessSession() {
   return session;
 }
 
-// Since Windows Vista nobody logs on to session 0: services and what they start run
-// there, and a station there may still say it is visible (a service allowed to interact
-// with the desktop, a tool started by a remote-execution agent).
+// Since Windows Vista nobody logs on to session 0. Services and what they start run there.
+// A station there may still say it is visible: a service allowed to interact with the
+// desktop, or a tool started by a remote-execution agent.
 bool BoxesAreSeenOn(HWINSTA station, std::optional<DWORD> session) {
   if (session == 0u) return false;
   USEROBJECTFLAGS flags{};

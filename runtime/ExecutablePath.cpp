@@ -5,8 +5,8 @@
 #include <cstdint>
 
 std::string ExecutablePath() {
-  // GetModuleFileNameA truncates silently when the buffer is short (and then returns the
-  // buffer's size), so grow until the whole path fits.
+  // GetModuleFileNameA truncates silently when the buffer is short, and then returns the
+  // buffer's size. So grow until the whole path fits.
   std::string path(MAX_PATH, '\0');
   for (;;) {
     const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));

@@ -7,5 +7,5 @@
 std::string ExecutablePath();
 
 // Offset of a code address from the start of the executable's image, as error boxes
-// show it; an address outside the image (a system DLL) is returned as it is.
+// show it. An address outside the image, one in a DLL for instance, is returned as it is.
 std::uintptr_t ImageOffsetOf(const void* address);

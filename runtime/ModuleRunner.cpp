@@ -28,9 +28,9 @@ Run* g_run = nullptr;
 
 LONG WINAPI UnhandledFault(EXCEPTION_POINTERS* info);
 
-// The run's state and fault filter live exactly as long as RunModules: a process that
-// carries on afterwards (a test, a second run) must meet neither a pointer into a
-// finished stack frame nor our filter in place of the one it had.
+// The run's state and fault filter live exactly as long as RunModules. A process may
+// carry on afterwards, as a test or a second run does. It must then meet neither a pointer
+// into a finished stack frame nor our filter in place of its own.
 class RunScope {
 public:
   explicit RunScope(Run& run) : previousRun_(g_run) {

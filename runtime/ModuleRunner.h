@@ -1,7 +1,6 @@
 #pragma once
-// The process life of a program of the product: module start-up in table order, the main
-// procedure, and shutdown in reverse order, with the run time's error boxes and exit
-// codes for errors that escape.
+// The process life of a program of the product, from its modules' start-up to their
+// shutdown.
 
 #include <span>
 
@@ -15,12 +14,8 @@ struct ModuleEntry {
 // test build record the order. The shipped programs pass none.
 using ModuleTrace = void (*)(const char* event, const char* moduleName);
 
-// Runs the whole process and returns its exit code (each box as ReportError shows it: on
-// a window station that nobody sees, none, and its text on standard error):
-//   0   after a normal run;
-//   1   after an error escaped mainProcedure: "Application Error" box, then shutdown;
-//   217 (error object) or 216 (access violation) after an error escaped a module's
-//       start-up: that module and those before it are finalised in reverse, then the
-//       "Error" box; mainProcedure does not run.
+// Runs the whole process: each module's start-up in table order, then mainProcedure, then
+// the shutdown of each started module in reverse order. Returns the exit code.
+// runtime/ExitCodes.h says which code and which box follow each error that escapes.
 int RunModules(std::span<const ModuleEntry> modules, void (*mainProcedure)(),
                ModuleTrace trace = nullptr);

@@ -40,36 +40,38 @@
 // lost them.
 //
 // Check: Fault injection in the save
-// Tried: Through TMemIniFile::UpdateFile on a 1.2 MiB file, each step made to fail:
-// reading the attributes, creating the temporary file, the first, second and last write,
-// a short write that reports success, the flush, the rename over the target; also the same
-// on a file that does not exist yet, and in a folder that does not exist. Refusals that a
-// plain overwrite would not meet: creating the temporary file denied, the disk or quota
-// full, the name too long, a redirector that cannot; no right to replace the target. A target in use (access denied
-// or a sharing violation, as NTFS answers while a scanner holds it) passing and
-// never-ending, within one budget for the save; the rename with POSIX semantics refused.
-// A target that a new file would change: encrypted, compressed, sparse, a reparse point,
-// a second hard link, named streams. Unwritable targets for real: a directory of the
-// file's name, the file held open by another handle that lets others only read, or read
-// and write but not delete, the read-only attribute; and a real holder that shares
-// everything and lets go, or holds on while the save goes in place by each way there.
-// Final paths of the folder and the file at and around MAX_PATH, none, in another folder,
-// in other case. The clean-up of killed saves' temporary files listed before, between and
-// after names that only look like them, a folder, a held file and a second hard link,
-// whichever way the save goes on and however the target is named; the save's own
-// temporary file opened by another handle while it is written, and left as by a kill.
-// In place and after a refused rename, a longer and a shorter text on a full disk or
-// quota, and with room.
-// Expected: Target keeps its old bytes (or stays absent), no temporary file in the
-// folder; EFCreateError "Cannot create file <path>" for creation and rename, EWriteError
-// "Stream write error" for writes and flush. A refused temporary file, a target we may not
-// replace, one in use past the budget, or one a new file would change: the new bytes
-// written in place, and no temporary file made where the refusal is known first. A passing
-// refusal: saved by rename. The save goes through once the fault is gone. In place, a
-// holder makes the save fail as a plain overwrite does. Every abandoned temporary file
-// removed, the save's own included, every other entry kept; no one else opens the
-// temporary file while the save writes it. In place, a longer text that finds no room
-// fails with "Stream write error" before a byte of the file changes.
+// Tried: Through TMemIniFile::UpdateFile on a 1.2 MiB file, each step made to fail in
+// turn. The steps are reading the attributes, creating the temporary file, the first,
+// second and last write, a short write that reports success, the flush, and the rename
+// over the target. The same on a file that does not exist yet, and in a folder that does
+// not exist. Refusals that a plain overwrite would not meet: creating the temporary file
+// denied, the disk or quota full, the name too long, a redirector that cannot. Also no
+// right to replace the target. A target in use, passing and never-ending, within one
+// budget for the save. In use means access denied or a sharing violation, as NTFS answers
+// while a scanner holds it. The rename with POSIX semantics refused. A target that a new
+// file would change: encrypted, compressed, sparse, a reparse point, a second hard link,
+// named streams. Unwritable targets for real: a directory of the file's name, and the
+// read-only attribute. Also the file held open by another handle that lets others only
+// read, or read and write but not delete. A real holder that shares everything and lets
+// go, or holds on while the save goes in place by each way there. Final paths of the
+// folder and the file at and around MAX_PATH, none, in another folder, in other case. The
+// clean-up of killed saves' temporary files, listed before, between and after other
+// entries. Those are names that only look like them, a folder, a held file and a second
+// hard link. The clean-up runs whichever way the save goes on and however the target is
+// named. The save's own temporary file opened by another handle while it is written, and
+// left as by a kill. In place and after a refused rename, a longer and a shorter text on
+// a full disk or quota, and with room.
+// Expected: The target keeps its old bytes, or stays absent. No temporary file stays in
+// the folder. Creation and rename raise EFCreateError "Cannot create file <path>"; writes
+// and the flush raise EWriteError "Stream write error". The new bytes are written in
+// place when the temporary file is refused, or when the target may not be replaced, is in
+// use past the budget, or would be changed by a new file. No temporary file is made where
+// the refusal is known first. A passing refusal: saved by rename. The save goes through
+// once the fault is gone. In place, a holder makes the save fail as a plain overwrite
+// does. Every abandoned temporary file is removed, the save's own included, and every
+// other entry kept. No one else opens the temporary file while the save writes it. In
+// place, a longer text that finds no room fails with "Stream write error" before a byte
+// of the file changes.
 
 #include <gtest/gtest.h>
 #include <windows.h>

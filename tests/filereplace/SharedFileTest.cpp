@@ -10,16 +10,16 @@
 // the file. The pauses are counted, not slept.
 //
 // Check: Another program's writes during the save
-// Tried: On the rename route and in place, another program that appends a section, one
-// that changes a byte and keeps the length and the last write time, one that creates the
-// file the load found absent, one that removes it; once, and on every attempt. A file that
-// grows and one that shrinks while the load reads it. A writer that holds the target as
-// the check comes, and lets go. The window the classic rename leaves (from the check's
+// Tried: On the rename route and in place, another program changes the file, once and on
+// every attempt. It appends a section, or changes a byte and keeps the length and the
+// last write time. Or it creates the file the load found absent, or removes it. A file
+// that grows and one that shrinks while the load reads it. A writer that holds the target
+// as the check comes, and lets go. The window the classic rename leaves (from the check's
 // handle closed to the rename done), over 200 saves.
-// Expected: Both programs' changes in the file, and the store's writes made on the other
-// program's text; on every attempt, "Cannot create file <path>" (EFCreateError) once the
-// eight redos are spent, the other program's last bytes in the file; never a temporary
-// file left.
+// Expected: Both programs' changes are in the file, the store's writes made on the other
+// program's text. On every attempt, the save raises "Cannot create file <path>"
+// (EFCreateError) once the eight redos are spent. The other program's last bytes are then
+// in the file. A temporary file is never left.
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -10,17 +10,17 @@ symbolic link would be a reparse point, which the save tells by its attributes.
     tests/filereplace/linked_targets.py <windows-build-folder>
 
 Check: Linked update-state files
-Tried: The real tool under Wine on BST_UpdateInfo.ini with a second hard link in the same
-folder; as a symbolic link to a file in another folder; as a plain file; and with names
-like its temporary files (BST_UpdateInfo.ini.1a2b-3-4.tmp) in the updates folder that are a
-symbolic link, and a second hard link, to files in another folder, and a plain file whose
-name only looks like one (BST_UpdateInfo.ini.0-backup.tmp), all listed before an abandoned
-plain one.
+Tried: The real tool under Wine on BST_UpdateInfo.ini in three shapes: with a second hard
+link in the same folder, as a symbolic link to a file in another folder, and as a plain
+file. Also names like its temporary files (BST_UpdateInfo.ini.1a2b-3-4.tmp) in the updates
+folder. One is a symbolic link and one a second hard link, to files in another folder. A
+plain file's name only looks like one (BST_UpdateInfo.ini.0-backup.tmp). All are listed
+before an abandoned plain one.
 Expected: Exit code 0 every time. The hard-linked file is written in place: both names
-show the reset and the link count stays 2. The symbolic link is still a link and the file
+show the reset and the link count stays 2. The symbolic link is still a link, and the file
 it points to shows the reset. The plain file is replaced by a new file (a new inode)
-holding the reset. The files behind the temporary-looking links keep their bytes and the
-links stay, as does the look-alike; the abandoned plain temporary file is removed.
+holding the reset. The files behind the temporary-looking links keep their bytes, and the
+links stay, as does the look-alike. The abandoned plain temporary file is removed.
 """
 
 import os

@@ -3,16 +3,16 @@
 //
 // Check: Bad input end to end
 // Tried: The real tool under Wine with an update-state file, and then an override file,
-// of 1 MiB of random bytes, random bytes with NULs, a NUL first, NULs between sections
-// (override also: 1 MiB folder values, a 1 MiB identifier, NULs inside values, only
-// NULs); an update-state file of 100 MiB; registry values of 11 types (REG_NONE to
-// REG_QWORD and an unknown type) in sizes from 0 bytes to 1 MiB under Data, UpdateInfo
-// and Paths, ten of them in one run; the updates folder replaced by a file. (Lines and headers of
-// 64 MiB: LargeIniTest.cpp, in process; the registry matrix value by value:
-// tests/paths/SysPathsTest.cpp.)
-// Expected: Every run ends within the time limit with exit code 0 and no box; the
-// update-state file is what the text rules make of the input; the override file and the
-// registry values are left as they were; no stray file; with the folder a file, nothing
+// of bad bytes: 1 MiB of random bytes, random bytes with NULs, a NUL first, NULs between
+// sections. The override file also gets 1 MiB folder values, a 1 MiB identifier, NULs
+// inside values, and only NULs. An update-state file of 100 MiB. Registry values of 11
+// types (REG_NONE to REG_QWORD and an unknown type) under Data, UpdateInfo and Paths.
+// Their sizes run from 0 bytes to 1 MiB, and one run holds ten of them. The updates
+// folder replaced by a file. Elsewhere: lines and headers of 64 MiB in LargeIniTest.cpp,
+// in process; the registry matrix value by value in tests/paths/SysPathsTest.cpp.
+// Expected: Every run ends within the time limit with exit code 0 and no box. The
+// update-state file is what the text rules make of the input. The override file and the
+// registry values are left as they were. No stray file. With the folder a file, nothing
 // is written.
 
 #include <gtest/gtest.h>

@@ -5,9 +5,10 @@
 //
 // Check: INI store on large texts
 // Tried: Generated texts of 20 KiB, 300 KiB and 3 MiB, raw and already in saved form,
-// with 200 writes (existing keys, new keys, new sections, 300 KB values), compared with a
-// plain model of the rules; one line and one section header of 64 MiB, reset.
-// Expected: Saved text (whole and in pieces) and every read equal the model's.
+// compared with a plain model of the rules. Each gets 200 writes: existing keys, new
+// keys, new sections, 300 KB values. Also one line and one section header of 64 MiB,
+// reset.
+// Expected: The saved text, whole and in pieces, and every read equal the model's.
 
 #include <gtest/gtest.h>
 

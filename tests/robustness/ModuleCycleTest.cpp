@@ -1,11 +1,11 @@
 // Check: Resources over module cycles
 // Tried: Start-up and shutdown cycles of all the tool's modules in one process, each with
-// a save that succeeds or fails: at each step of the save in turn, and at each step of the
-// write in place together with a refusal that sends the save there; every such plan twice,
-// after one warm-up cycle of each.
-// Expected: Kernel handles, GDI objects and bytes in use in the heaps the same after as
-// before; every step failed at least once, and each step of the write in place failed in
-// place.
+// a save that succeeds or fails. The save fails at each step in turn. It also fails at
+// each step of the write in place, together with a refusal that sends the save there.
+// Every such plan runs twice, after one warm-up cycle of each.
+// Expected: Kernel handles, GDI objects and bytes in use in the heaps are the same after
+// as before. Every step failed at least once, and each step of the write in place failed
+// in place.
 
 #include <gtest/gtest.h>
 #include <windows.h>

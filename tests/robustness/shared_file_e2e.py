@@ -24,15 +24,14 @@ bound, depend on timing: how many there are is a figure of the report (--writer-
 repeats the rounds beside the writer), not a pass or a fail.
 
 Check: The file shared with another program (end to end)
-Tried: Copies of the tool started together on one file, round after round; the tool run
+Tried: Copies of the tool started together on one file, round after round. The tool run
 again and again while another program adds 400 keys through WritePrivateProfileStringA,
-one every 5 ms, and a program that resets the two keys through the same API run the same
-way.
-Expected: Every copy exits with 0, the file ends reset with its other records, nothing
-left behind; beside the writer, the writer's writes go through and runs of each resetter
-do their work while it writes; the tool loses at most one key per run, in the window the
-classic rename leaves. Refused writes and lost keys per run of each resetter are in the
-report.
+one every 5 ms. A program that resets the two keys through the same API, run the same way.
+Expected: Every copy exits with 0. The file ends reset with its other records, and nothing
+is left behind. Beside the writer, the writer's writes go through, and runs of each
+resetter do their work while it writes. The tool loses at most one key per run, in the
+window the classic rename leaves. The report gives the refused writes and lost keys per
+run of each resetter.
 """
 
 import argparse
