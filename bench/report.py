@@ -471,12 +471,12 @@ def main():
             "", f"The columns \"at {EARLIER}\" hold the figures of the report at commit {EARLIER}, of the "
             "engine before the text rules were written plainly: its time, and its ratio to the plain copy "
             "of its own run. Absolute times of two runs compare only roughly; the ratios compare better.",
-            "", "The rows that compare the plain copy with our store, and the 1 MiB with the 64 MiB "
-            "file, take their figures from rounds of their own, in which all four are timed back to back "
-            "(per round, for the copy and then ours: as many runs of the 1 MiB file as make 64 MiB, then "
-            "one run of the 64 MiB file; medians of 15 rounds). The tables time one case after another, "
-            "minutes apart, and over minutes the speed of this shared machine's memory drifts by more "
-            "than the effects in question; both figures are in the target's row.",
+            "", "Some rows compare the plain copy with our store, or the 1 MiB with the 64 MiB file. "
+            "They take their figures from rounds of their own, in which all four are timed back to back. "
+            "Each round times the copy and then ours: as many runs of the 1 MiB file as make 64 MiB, then "
+            "one run of the 64 MiB file. The figures are medians of 15 rounds. The tables time one case "
+            "after another, minutes apart. Over minutes the speed of this shared machine's memory drifts "
+            "by more than the effects in question, so both figures are in the target's row.",
             "", "![time per MiB against file size](benchmarks-time-per-mib.png)", ""]
     for family in FAMILIES:
         sizes = results.sizes(family)
