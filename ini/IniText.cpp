@@ -93,8 +93,8 @@ struct IniDocument::Impl {
   // The last line of `key` in section n. The lines that writes added come last.
   const Line* FindKey(std::size_t n, std::string_view key) const {
     if (const auto added = appended.find(n); added != appended.end())
-      for (auto line = added->second.rbegin(); line != added->second.rend(); ++line)
-        if (Same(Key(*line), key)) return &*line;
+      for (std::size_t i = added->second.size(); i-- > 0;)
+        if (Same(Key(added->second[i]), key)) return &added->second[i];
     for (std::uint32_t i = sections[n].end; i-- > sections[n].first;)
       if (lines[i].equals != kNoKey && Same(Key(lines[i]), key)) return &lines[i];
     return nullptr;
