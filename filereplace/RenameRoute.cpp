@@ -178,7 +178,8 @@ DWORD Replacement::RenameOverTarget(FileHandle& check) {
 
 // True when the target's name still leads to the file open as `file`.
 bool Replacement::NameStillMeans(HANDLE file) const {
-  const FileHandle look(OpenExisting(target_, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+  const FileHandle look(
+      OpenExisting(target_, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
   BY_HANDLE_FILE_INFORMATION named;
   BY_HANDLE_FILE_INFORMATION held;
   return look && FileReplaceSeam()->GetFileInformationByHandle(look.get(), &named) &&

@@ -134,7 +134,12 @@ void Replacement::Commit() {
   committed_ = true;
   ReportRoute(Route::Atomic);
   temporary_.reset();
-  const FileHandle renamed(OpenExisting(target_, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+  // A holder that shares no writing, for a moment, is waited for.
+  const auto open = [this] {
+    return OpenExisting(target_, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  };
+  FileHandle renamed(open());
+  while (!renamed && IsSharingViolation(GetLastError()) && budget_.Pause()) renamed.reset(open());
   if (!renamed) FailWrite();
   Flush(renamed.get());
 }
