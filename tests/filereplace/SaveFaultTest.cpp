@@ -42,13 +42,15 @@
 // Check: Fault injection in the save
 // Tried: Through TMemIniFile::UpdateFile on a 1.2 MiB file, each step made to fail in
 // turn. The steps are reading the attributes, creating the temporary file, the first,
-// second and last write, a short write that reports success, the flush, and the rename
-// over the target. The same on a file that does not exist yet, and in a folder that does
-// not exist. Refusals that a plain overwrite would not meet: creating the temporary file
+// second and last write, a short write that reports success, and the flush. The same on
+// a file that does not exist yet, and in a folder that does not exist. Refusals that a plain overwrite would not meet: creating the temporary file
 // denied, the disk or quota full, the name too long, a redirector that cannot. Also no
 // right to replace the target. A target in use, passing and never-ending, within one
 // budget for the save. In use means access denied or a sharing violation, as NTFS answers
-// while a scanner holds it. The rename with POSIX semantics refused. A target that a new
+// while a scanner holds it. Each answer of either rename: the class unknown, in use by a
+// holder or by the file system, and any other. A new file under the name at the second
+// answer. A lock at the check. A rewrite that changes links, streams or attributes. Pieces
+// of every size on each route. The flush after the rename, and its failure. A target that a new
 // file would change: encrypted, compressed, sparse, a reparse point, a second hard link,
 // named streams. Unwritable targets for real: a directory of the file's name, and the
 // read-only attribute. Also the file held open by another handle that lets others only
@@ -62,10 +64,12 @@
 // left as by a kill. In place and after a refused rename, a longer and a shorter text on
 // a full disk or quota, and with room.
 // Expected: The target keeps its old bytes, or stays absent. No temporary file stays in
-// the folder. Creation and rename raise EFCreateError "Cannot create file <path>"; writes
-// and the flush raise EWriteError "Stream write error". The new bytes are written in
-// place when the temporary file is refused, or when the target may not be replaced, is in
-// use past the budget, or would be changed by a new file. No temporary file is made where
+// the folder. Creation raises EFCreateError "Cannot create file <path>"; writes and the
+// flush raise EWriteError "Stream write error". The new bytes are written in place when
+// the temporary file is refused, or when the target may not be replaced, is in use past
+// the budget, or would be changed by a new file. A rename refused for any other reason
+// sends them in place too. A holder's "in use" keeps the rename with POSIX semantics. A
+// redo learns a changed target again. The flush follows the rename. No temporary file is made where
 // the refusal is known first. A passing refusal: saved by rename. The save goes through
 // once the fault is gone. In place, a holder makes the save fail as a plain overwrite
 // does. Every abandoned temporary file is removed, the save's own included, and every
