@@ -281,28 +281,30 @@ PROFILE = [
     "callgrind does not count.",
     "",
     "| file | lines | at %s: all | the load's parse | the save | now (%s): all | the load's parse | the save |"
-    % (EARLIER, "a759cff"),
+    % (EARLIER, "20117fd"),
     "|---|---:|---:|---:|---:|---:|---:|---:|",
-    "| many-sections 1M | 30,808 | 6.14 M | 4.56 M | 0.24 M | 18.12 M | 12.30 M | 4.31 M |",
-    "| one-section 1M | 55,773 | 4.60 M | 3.53 M | under 0.01 M | 23.79 M | 15.11 M | 7.37 M |",
-    "| duplicates 1M | 91,662 | 7.18 M | 5.59 M | 0.52 M | 32.28 M | 17.93 M | 12.87 M |",
-    "| long-lines 1M | 195 | 2.10 M | 1.02 M | under 0.01 M | 10.57 M | 8.43 M | 1.08 M |",
+    "| many-sections 1M | 30,808 | 6.14 M | 4.56 M | 0.24 M | 12.13 M | 6.30 M | 4.31 M |",
+    "| one-section 1M | 55,773 | 4.60 M | 3.53 M | under 0.01 M | 18.88 M | 10.20 M | 7.37 M |",
+    "| duplicates 1M | 91,662 | 7.18 M | 5.59 M | 0.52 M | 31.09 M | 16.73 M | 12.87 M |",
+    "| long-lines 1M | 195 | 2.10 M | 1.02 M | under 0.01 M | 2.90 M | 0.76 M | 1.08 M |",
     "",
-    "The load reads each line in turn. Two plain loops find its first '=' and its end, a byte at a time: "
-    "about eight instructions a byte, few of them mispredicted. The line is trimmed, and a line of a section "
-    "is kept as 12 bytes: where its text begins and ends, and where its first '=' is. A section is kept as "
-    "its name and the range of its lines. Both lists are deques, which grow without moving what they hold, "
-    "so that the peak memory stays near their size. Where lines are short, a line costs 200 to 400 "
-    "instructions to load (duplicates: 11 bytes of text a line; many-sections: 34). It costs 12 bytes of "
-    "memory: the peak memory of duplicates is about twice the file. A lookup scans the sections from the "
-    "last, then the lines of the section found, from its last. The save walks every line again and trims "
-    "its key and value: 130 to 140 instructions a line. A line with nothing trimmed around its '=' goes as "
-    "one piece. The pieces are gathered in a buffer of 256 KiB, and long texts go on their own.",
+    "The load reads each line in turn. Two calls of the C library's strcspn find its first '=' and its end; "
+    "strcspn takes 16 bytes a step. The line is trimmed, and a line of a section is kept as 12 bytes: where "
+    "its text begins and ends, and where its first '=' is. A section is kept as its name and the range of "
+    "its lines. Both lists are deques, which grow without moving what they hold, so that the peak memory "
+    "stays near their size. Where lines are short, a line costs 180 to 205 instructions to load, about 40% "
+    "of them in strcspn. It costs 12 bytes of memory: duplicates holds 11 bytes of text a line, and its peak "
+    "memory is about twice the file. A lookup scans the sections from the last, then the lines of the "
+    "section found, from its last. The save walks every line again and trims its key and value: 130 to 140 "
+    "instructions a line. A line with nothing trimmed around its '=' goes as one piece. The pieces are "
+    "gathered in a buffer of 256 KiB, and long texts go on their own. Plain byte loops in place of strcspn "
+    "(a759cff) took 8 instructions a byte, and lost to Boost.PropertyTree on long lines.",
     "",
-    "The engine at %s did a fifth to a third of that work. It classified the bytes 64 at a time, with "
-    "vector instructions, and looked only at the lines that the classes singled out. It kept no record "
-    "per line, found names through hash indices once lookups were many, and saved runs of lines already "
-    "in their saved form straight from the loaded bytes. The tables below put its times beside ours." % EARLIER,
+    "The engine at %s did a quarter to a half of that work where lines are short, and 70%% of it where they "
+    "are long. It classified the bytes 64 at a time, with vector instructions, and looked only at the lines "
+    "that the classes singled out. It kept no record per line, found names through hash indices once "
+    "lookups were many, and saved runs of lines already in their saved form straight from the loaded "
+    "bytes. The tables below put its times beside ours." % EARLIER,
     "",
 ]
 

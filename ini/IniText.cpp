@@ -140,15 +140,15 @@ struct IniDocument::Impl {
 // are; the save and the lookups trim its key and value again.
 void IniDocument::Impl::Parse() {
   // The text ends at its first NUL. A std::string keeps a NUL after its bytes, so there
-  // is always one, and the loops below stop there at the latest. They are plain loops, not
-  // strcspn, so that their speed does not depend on the C run time's.
+  // is always one, and strcspn stops there at the latest. With a byte loop in its place,
+  // long lines took longer to load, set and save than with Boost.PropertyTree.
   const char* const text = source.c_str();
   auto offset = [text](const char* at) { return Size32(static_cast<std::size_t>(at - text)); };
   for (const char* p = text; *p != '\0';) {
     const char* const start = p;
-    while (*p != '=' && *p != '\r' && *p != '\n' && *p != '\0') ++p;
+    p += std::strcspn(p, "=\r\n");
     const char* const equals = *p == '=' ? p : nullptr;
-    while (*p != '\r' && *p != '\n' && *p != '\0') ++p;
+    if (equals) p += std::strcspn(p, "\r\n");
     const std::string_view line = Trim({start, static_cast<std::size_t>(p - start)});
     if (*p != '\0') p += p[0] == '\r' && p[1] == '\n' ? 2 : 1;
     if (line.empty() || line.front() == ';') continue;
