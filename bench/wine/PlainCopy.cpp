@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -30,19 +31,20 @@ bool ReadAll(const char* path, std::string& bytes) {
   return ok;
 }
 
+// Read through a buffer of 1 MiB, as the save's check reads.
 bool SameBytes(HANDLE file, const std::string& expected) {
   LARGE_INTEGER size;
   if (!GetFileSizeEx(file, &size) || static_cast<std::size_t>(size.QuadPart) != expected.size()) return false;
-  std::string bytes;
-  std::size_t filled = 0;
-  bytes.resize(expected.size());
-  while (filled < bytes.size()) {
+  std::string buffer(std::min<std::size_t>(expected.size(), 1 << 20), '\0');
+  for (std::size_t done = 0; done < expected.size();) {
     DWORD read = 0;
-    if (!ReadFile(file, bytes.data() + filled, static_cast<DWORD>(bytes.size() - filled), &read, nullptr) || read == 0)
+    const auto want = static_cast<DWORD>(std::min(buffer.size(), expected.size() - done));
+    if (!ReadFile(file, buffer.data(), want, &read, nullptr) || read == 0 ||
+        std::memcmp(buffer.data(), expected.data() + done, read) != 0)
       return false;
-    filled += read;
+    done += read;
   }
-  return std::memcmp(bytes.data(), expected.data(), bytes.size()) == 0;
+  return true;
 }
 
 }  // namespace
