@@ -4,8 +4,8 @@
 // selects the ones it needs, made anew after a tool changed; destruction puts the DC's own
 // objects back and deletes the canvas's. One canvas per DC at a time.
 // Like the VCL's, the brush also gives the DC its background colour and the font its text
-// colour, which colour a monochrome bitmap drawn with Draw (0 bits in the font colour, 1
-// bits in the brush colour).
+// colour. Those colour a monochrome bitmap drawn with Draw: 0 bits in the font colour, 1
+// bits in the brush colour.
 
 #include <string>
 

@@ -54,8 +54,8 @@ bool Draw(const DRAWITEMSTRUCT& draw) {
   const RECT& r = draw.rcItem;
   const SavedDCState savedState(draw.hDC);
   // Windows neither clips an owner-drawn item nor redraws its neighbours when the selection
-  // moves, so paint past the item (the theme's 24-pixel gutter in a 22-pixel item or a
-  // separator) would stay on the next one. Clipped rather than measured taller: separators
+  // moves. So paint past the item would stay on the next one: the theme's 24-pixel gutter
+  // in a 22-pixel item or a separator. Clipped rather than measured taller: separators
   // stay thin, and the clip holds for a descendant's or a draw event's painting too. A clip
   // that could not be taken back would stay on the DC that every item of the menu shares.
   if (savedState.Saved()) IntersectClipRect(draw.hDC, r.left, r.top, r.right, r.bottom);

@@ -131,7 +131,7 @@ LRESULT CALLBACK TForm::MainWndProc(HWND window, UINT message, WPARAM wParam, LP
     return DefWindowProcA(window, message, wParam, lParam);
   }
   // The system's loops (a menu's, a message box's) call this from frames that an exception
-  // must not cross: 64-bit Windows may swallow it or end the process there, and the 32-bit
+  // must not cross. 64-bit Windows may swallow it or end the process there. The 32-bit
   // unwinder cannot pass them at all.
   try {
     return form->WndProc(message, wParam, lParam);

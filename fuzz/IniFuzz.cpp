@@ -4,9 +4,10 @@
 //
 // Checked, besides the absence of sanitizer findings:
 //   - saving, loading the result and saving again gives the same bytes;
-//   - every key of the loaded text reads as a plain linear reading of the rules says
-//     (the last section of a name, the last key of a name in it), and the saved text,
-//     before and after the writes, is what the plain model of IniReference.h saves;
+//   - every key of the loaded text reads as a plain linear reading of the rules says:
+//     the last section of a name, the last key of a name in it;
+//   - the saved text, before and after the writes, is what the plain model of
+//     IniReference.h saves;
 //   - after the writes, each written key reads back what was last written to it, and
 //     every other key still reads as before;
 //   - when the writes hold only texts that a file can carry, the same holds after saving

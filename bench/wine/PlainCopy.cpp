@@ -1,9 +1,9 @@
 // The floor of the tool's save under Wine: the file read whole, written to a new file
-// beside it and renamed over it, with no INI work. With "check", the target is opened as
-// the save's check opens it and compared byte for byte before the rename, as the save's
-// check compares it, so that the two runs' difference is what that check costs. The
-// comparison is written here, not linked: the save's pulls in ADVAPI32 through its seam,
-// and this program imports what a plain copy needs.
+// beside it and renamed over it, with no INI work. With "check", the target is opened and
+// compared byte for byte before the rename, as the save's check does. The two runs'
+// difference is what that check costs. The comparison is written here, not linked: the
+// save's pulls in ADVAPI32 through its seam, and this program imports what a plain copy
+// needs.
 //   usage: PlainCopy [check] <file>        Exit code 0 when the file was replaced.
 
 #include <windows.h>
