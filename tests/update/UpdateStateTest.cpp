@@ -204,9 +204,12 @@ DWORD OtherProgramAtCheck(filereplace::Step step) {
   return ERROR_SUCCESS;
 }
 
+// The hold comes at the read's own open, which shares everything: the check's open that
+// follows the write, and the save's other opens, go through the same seam.
 HANDLE WINAPI HoldBeforeReread(LPCSTR name, DWORD access, DWORD sharing, LPSECURITY_ATTRIBUTES security,
                                DWORD disposition, DWORD flags, HANDLE templateFile) {
-  if (g_holdAtRead && !g_holder) HoldUnshared();
+  constexpr DWORD kReadsOpen = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  if (g_holdAtRead && !g_holder && access == GENERIC_READ && sharing == kReadsOpen) HoldUnshared();
   return CreateFileA(name, access, sharing, security, disposition, flags, templateFile);
 }
 
